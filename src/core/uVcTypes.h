@@ -1,0 +1,82 @@
+// Value types of VexoCode: every run-time value is a text in the canonical form of its type.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vexo {
+
+// The six value types. The C++ keywords get a trailing underscore.
+enum class TType : std::uint8_t { void_ = 0, bool_ = 1, int_ = 2, vexofloat = 3, vexostr = 4, key = 5 };
+
+// The last game key the player pressed.
+enum TKey : std::uint8_t { kNone = 0, kLeft = 1, kRight = 2, kDown = 3, kRotate = 4 };
+
+inline constexpr int TypeCount = 6;
+
+// Display names, the only form of a type name users ever see.
+extern const std::array<std::string_view, TypeCount> TypeNames;
+// Value ranges, shown by the help window.
+extern const std::array<std::string_view, TypeCount> TypeRanges;
+
+inline std::string_view TypeName(TType t) { return TypeNames[static_cast<int>(t)]; }
+
+// The one fault the interpreter raises (arithmetic faults, a text that is not an integer).
+// It carries the German text the user sees.
+class EVexoFault : public std::runtime_error {
+public:
+    explicit EVexoFault(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// ---- type rules -------------------------------------------------------------------------------
+
+// Same type, int to float, anything to string.
+bool IsTypeCompatible(TType src, TType dst);
+// Returns IsTypeCompatible(src, dst); quotes the text when it becomes a string.
+bool ConvertValue(TType src, TType dst, std::string& text);
+// Canonical spelling of bool and key constants.
+void NormalizeConstant(TType t, std::string& text);
+TType TypeFromName(std::string_view name, bool& failed);
+// Classifies a source token as a literal; `failed` is left alone for the empty text.
+TType TypeOfLiteral(std::string_view text, bool& failed);
+
+// ---- readers and writers ----------------------------------------------------------------------
+
+bool ValueToBool(std::string_view text, bool& failed);
+inline bool ValueToBool(std::string_view text) { bool f = false; return ValueToBool(text, f); }
+const std::string& BoolToValue(bool b);
+
+TKey ValueToKey(std::string_view text, bool& failed);
+inline TKey ValueToKey(std::string_view text) { bool f = false; return ValueToKey(text, f); }
+const std::string& KeyToValue(int k);
+
+double ValueToFloat(std::string_view text, bool& failed);
+inline double ValueToFloat(std::string_view text) { bool f = false; return ValueToFloat(text, f); }
+std::string FloatToValue(double x);
+// Writes into `out`, reusing its buffer.
+void FloatToValue(double x, std::string& out);
+
+std::string UnquoteString(std::string_view text, bool& failed);
+inline std::string UnquoteString(std::string_view text) { bool f = false; return UnquoteString(text, f); }
+// Decodes into `out` (cleared first); returns false where UnquoteString would fail.
+bool UnquoteStringTo(std::string_view text, std::string& out);
+std::string QuoteString(std::string_view content);
+// Appends the quoted form of `content` to `out`.
+void QuoteStringTo(std::string_view content, std::string& out);
+
+// The standard integer reader: optional leading blanks, optional sign, decimal digits, or hex digits
+// after "0x", "0X", "x", "X" or "$". Must fit 32 bits signed; a failure reads as 0.
+std::int32_t ValueToInt(std::string_view text, bool& failed);
+inline std::int32_t ValueToInt(std::string_view text) { bool f = false; return ValueToInt(text, f); }
+// Same reader, but a failure raises EVexoFault with the platform's German conversion text.
+std::int32_t StrToInt(std::string_view text);
+std::string IntToValue(std::int64_t v);
+void IntToValue(std::int64_t v, std::string& out);
+
+// Ordinal comparison of two UTF-8 texts in the order of their UTF-16 code units (<0, 0, >0).
+int CompareUtf16Order(std::string_view a, std::string_view b);
+
+}  // namespace vexo

@@ -1,0 +1,559 @@
+// The VexoCode program tree and its stepping interpreter: one statement per call of TProgram::Next.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uVcTypes.h"
+
+namespace vexo {
+
+// Root of every tree object, so that owner links of mixed kinds can be asked what they are.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TStringList = std::vector<std::string>;
+
+class TCode;
+class TCodeBlock;
+class TStatement;
+class TProgram;
+class TDeclaration;
+class TAssignment;
+class TExpression;
+class TFunction;
+class TFunctionCall;
+
+enum class TProgramState : std::uint8_t { unknown = 0, running = 1, finished = 2 };
+
+// ---- variables ------------------------------------------------------------------------------
+
+class TVariable {
+public:
+    explicit TVariable(const TDeclaration& d);
+    const std::string& Name() const { return iName; }
+    const std::string& Value() const { return iValue; }
+    std::string& ValueRef() { return iValue; }
+    void setValue(std::string_view v) { iValue.assign(v.data(), v.size()); }
+    TType ValueType() const { return iValueType; }
+
+private:
+    std::string iName;
+    std::string iValue;
+    TType iValueType;
+};
+
+// The live variables of one scope; owns them.
+class TVarList {
+public:
+    int Count() const { return static_cast<int>(items.size()); }
+    TVariable* GetVariable(int i) const { return items.at(static_cast<size_t>(i)).get(); }
+    TVariable* Find(std::string_view name) const;
+    TVariable* Add(std::unique_ptr<TVariable> v);
+    void Clear() { items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TVariable>> items;
+};
+
+// A list of declarations: owning for a function's parameters, an index (not owning) for a scope.
+class TDeclarationList {
+public:
+    explicit TDeclarationList(bool owns) : ownsItems(owns) {}
+    int Count() const { return static_cast<int>(items.size()); }
+    TDeclaration* GetDeclaration(int i) const { return items.at(static_cast<size_t>(i)); }
+    // Owning lists take ownership; an index only refers.
+    void Add(std::unique_ptr<TDeclaration> d);
+    void Add(TDeclaration* d);
+    TDeclaration* Find(std::string_view name) const;
+    // "(int a, b, string s)", or the empty text for an empty list.
+    std::string Caption() const;
+
+private:
+    bool ownsItems;
+    std::vector<TDeclaration*> items;
+    std::vector<std::unique_ptr<TDeclaration>> storage;
+};
+
+// ---- scopes and blocks ------------------------------------------------------------------------
+
+struct TTypInfo {
+    TType t = TType::void_;
+    bool isReference = false;
+};
+
+// A scope: the program or one function.
+class TCode : public TObject {
+public:
+    TCode();
+    ~TCode() override;
+
+    TCodeBlock* CodeBlock() const { return iCodeBlock.get(); }
+    TDeclarationList& Declarations() { return iDeclarations; }
+    TVarList& VarList() { return iVarList; }
+
+    virtual TDeclaration* FindDeclaration(std::string_view name);
+    virtual bool FindFunction(std::string_view name, const std::vector<TTypInfo>& types, TFunction*& found) = 0;
+    // Releases the scope's variables; every declaration linked to one of them loses its link.
+    virtual void Finish();
+    virtual bool FunctionExists(std::string_view name) = 0;
+    virtual bool IdentifierExists(std::string_view name);
+
+    void AddDeclaration(TDeclaration* d);
+    TVariable* createVar(const TDeclaration& d);
+    // Counts the releases of the scope's variables; a declaration's link is valid only within the
+    // activation it was made in.
+    std::uint32_t Generation() const { return iGeneration; }
+
+    TCode* Parent = nullptr;
+
+protected:
+    std::unique_ptr<TCodeBlock> iCodeBlock;
+    TDeclarationList iDeclarations{false};
+    TVarList iVarList;
+    std::uint32_t iGeneration = 0;
+};
+
+class TCodeBlock : public TObject {
+public:
+    TCodeBlock();
+    ~TCodeBlock() override;
+
+    int Count() const { return static_cast<int>(items.size()); }
+    TStatement* GetStatement(int i) const { return items.at(static_cast<size_t>(i)).get(); }
+    void SetStatement(int i, std::unique_ptr<TStatement> s);
+    // Appends the statement, makes this block its parent and returns its index.
+    int Add(std::unique_ptr<TStatement> s);
+    void Init();
+    // Executes the statement at CurInd; false when the block was already exhausted.
+    bool Next();
+    int CurInd() const { return iCurInd; }
+    void setCurInd(int i) { iCurInd = i; }
+    // Every expression of this block and the blocks and called user functions below it.
+    std::vector<TExpression*> Expressions() const;
+
+    TObject* Parent = nullptr;
+
+private:
+    std::vector<std::unique_ptr<TStatement>> items;
+    int iCurInd = 0;
+};
+
+class TStatement : public TObject {
+public:
+    int LineNumber() const { return iLineNumber; }
+    virtual void setLineNumber(int line) { iLineNumber = line; }
+    // True: finished. False: to be executed again in a later step.
+    virtual bool Execute() { return true; }
+    // Drops run-time state; called whenever the statement's block is pushed.
+    virtual void Init() {}
+    bool GetCode(TCode*& code) const;
+    bool GetProgram(TProgram*& prog) const;
+
+    TCodeBlock* Parent = nullptr;
+
+protected:
+    int iLineNumber = -1;
+};
+
+class TFunctionList {
+public:
+    int Count() const { return static_cast<int>(items.size()); }
+    TFunction* GetItems(int i) const { return items.at(static_cast<size_t>(i)).get(); }
+    void Add(std::unique_ptr<TFunction> f);
+
+private:
+    std::vector<std::unique_ptr<TFunction>> items;
+};
+
+class TProgram : public TCode {
+public:
+    TProgram();
+    ~TProgram() override;
+
+    TFunctionList& FunctionList() { return iFunctionList; }
+    // Adds the function and makes the program its parent; returns it.
+    TFunction* AddFunction(std::unique_ptr<TFunction> f);
+    void AddCodeBlock(TCodeBlock* block);
+
+    void Run();
+    bool Next();
+    void Finish() override;
+    void stop() { doStop = true; }
+    void Error(int line, const std::string& msg);
+    void publishLineNumber(int line);
+
+    TDeclaration* FindDeclaration(std::string_view name) override { return TCode::FindDeclaration(name); }
+    bool FindFunction(std::string_view name, const std::vector<TTypInfo>& types, TFunction*& found) override;
+    bool FunctionExists(std::string_view name) override;
+    bool IdentifierExists(std::string_view name) override;
+
+    std::string getHelp() const;
+    bool getHelp(TStringList* functions, TStringList* comments) const;
+
+    const std::string& Return() const { return iReturn; }
+    TProgramState State() const { return iState; }
+    void setState(TProgramState s);
+    const std::vector<TCodeBlock*>& BlockStack() const { return blockList; }
+
+    std::function<void(TProgram* sender, int line, const std::string& msg)> OnCodeError;
+    std::function<void(TProgram* sender, int ind)> OnLineNumber;
+    std::function<void(TProgram* sender)> OnStateChanged;
+
+    // Logical source lines read by the parser; the engine never reads it.
+    int StateCount = 0;
+
+private:
+    int currentLine() const;
+
+    std::vector<TCodeBlock*> blockList;
+    bool doStop = false;
+    TFunctionList iFunctionList;
+    std::string iReturn;
+    TProgramState iState = TProgramState::unknown;
+};
+
+// ---- statements -------------------------------------------------------------------------------
+
+class TDeclaration : public TStatement {
+public:
+    explicit TDeclaration(TType t);
+    TDeclaration(TType t, std::string name);
+    ~TDeclaration() override;
+
+    TAssignment* Assignment() const { return iAssignment.get(); }
+    void setAssignment(std::unique_ptr<TAssignment> a);
+    std::unique_ptr<TAssignment> takeAssignment();
+    bool IsReference() const { return iIsReference; }
+    void setIsReference(bool r) { iIsReference = r; }
+    const std::string& Name() const { return iName; }
+    void setName(std::string n) { iName = std::move(n); }
+    TType ValueType() const { return iValueType; }
+    void setValueType(TType t) { iValueType = t; }
+
+    void setLineNumber(int line) override;
+    bool Execute() override;
+    void Init() override;
+
+    // The variable made in the current activation of the scope; reports "Zugriffsverletzung" otherwise.
+    bool getVariable(TVariable*& v);
+    // Without a report: the linked variable or null.
+    TVariable* linkedVariable() const;
+    // Makes (or finds) the variable in `scope` and links it.
+    TVariable* instantiate(TCode& scope);
+
+private:
+    std::unique_ptr<TAssignment> iAssignment;
+    bool iIsReference = false;
+    std::string iName;
+    TType iValueType;
+    TVariable* variable = nullptr;
+    TCode* varScope = nullptr;
+    std::uint32_t varGeneration = 0;
+};
+
+class TAssignment : public TStatement {
+public:
+    TAssignment();
+    ~TAssignment() override;
+
+    TDeclaration* Declaration() const { return iDeclaration; }
+    void setDeclaration(TDeclaration* d) { iDeclaration = d; }
+    TExpression* Expression() const { return iExpression.get(); }
+    void setExpression(std::unique_ptr<TExpression> e);
+    bool isTypeMatch() const;
+
+    void setLineNumber(int line) override;
+    bool Execute() override;
+    void Init() override;
+
+private:
+    TDeclaration* iDeclaration = nullptr;
+    std::unique_ptr<TExpression> iExpression;
+    std::string converted;
+};
+
+class TMultiLiner : public TStatement {
+public:
+    TMultiLiner();
+    ~TMultiLiner() override;
+    TExpression* Expression() const { return iExpression.get(); }
+    void setExpression(std::unique_ptr<TExpression> e);
+    void setLineNumber(int line) override;
+    void Init() override;
+
+protected:
+    std::unique_ptr<TExpression> iExpression;
+};
+
+class TLoop : public TMultiLiner {
+public:
+    TLoop();
+    ~TLoop() override;
+    TCodeBlock* CodeBlock() const { return iCodeBlock.get(); }
+    bool Execute() override;
+
+private:
+    std::unique_ptr<TCodeBlock> iCodeBlock;
+};
+
+class TConditional : public TMultiLiner {
+public:
+    TConditional();
+    ~TConditional() override;
+    TCodeBlock* ElseCodeBlock() const { return iElseCodeBlock.get(); }
+    TCodeBlock* IfCodeBlock() const { return iIfCodeBlock.get(); }
+    bool IsElseif() const { return iIsElseif; }
+    void setIsElseif(bool b) { iIsElseif = b; }
+    bool Execute() override;
+
+private:
+    std::unique_ptr<TCodeBlock> iElseCodeBlock;
+    std::unique_ptr<TCodeBlock> iIfCodeBlock;
+    bool iIsElseif = false;
+};
+
+// The body of the built-in `exit`.
+class TExitCall : public TStatement {
+public:
+    bool Execute() override;
+};
+
+// ---- expressions ------------------------------------------------------------------------------
+
+class TExpression : public TObject {
+public:
+    virtual TType Resulttype() const = 0;
+    int LineNumber() const { return iLineNumber; }
+    virtual void setLineNumber(int line) { iLineNumber = line; }
+    // The value text. The reference stays valid until this expression is evaluated again or the
+    // variable it reads changes. `halted`: a user function's body was pushed, the value is not ready.
+    virtual const std::string& getValue(bool& halted) = 0;
+    virtual void Init() { chached = false; }
+    // This expression and, depth-first, the operands below it (not the arguments of calls).
+    std::vector<TExpression*> IncludedExpressions();
+
+protected:
+    virtual void collectOperands(std::vector<TExpression*>&) {}
+    int iLineNumber = -1;
+    bool chached = false;
+};
+
+class TExpressionList {
+public:
+    int Count() const { return static_cast<int>(items.size()); }
+    TExpression* GetExpression(int i) const { return items.at(static_cast<size_t>(i)).get(); }
+    void SetExpression(int i, std::unique_ptr<TExpression> e) { items.at(static_cast<size_t>(i)) = std::move(e); }
+    void Add(std::unique_ptr<TExpression> e) { items.push_back(std::move(e)); }
+
+private:
+    std::vector<std::unique_ptr<TExpression>> items;
+};
+
+class TConstant : public TExpression {
+public:
+    TConstant(std::string value, TType t);
+    TType Resulttype() const override { return iType; }
+    const std::string& Value() const { return iValue; }
+    const std::string& getValue(bool& halted) override;
+
+private:
+    TType iType;
+    std::string iValue;
+};
+
+class TVarValue : public TExpression {
+public:
+    explicit TVarValue(TDeclaration* declaration);
+    TDeclaration* Declaration() const { return iDeclaration; }
+    bool IsReference() const { return iIsReference; }
+    void setIsReference(bool r) { iIsReference = r; }
+    TType Resulttype() const override;
+    const std::string& getValue(bool& halted) override;
+
+private:
+    TDeclaration* iDeclaration;
+    bool iIsReference = false;
+};
+
+class TOperation : public TExpression {
+public:
+    TExpression* FirstOperand() const { return iFirstOperand.get(); }
+    void setFirstOperand(std::unique_ptr<TExpression> e) { iFirstOperand = std::move(e); }
+    virtual bool isTypeMatch() const = 0;
+    void setLineNumber(int line) override;
+    void Init() override;
+
+protected:
+    void collectOperands(std::vector<TExpression*>& out) override;
+    std::unique_ptr<TExpression> iFirstOperand;
+};
+
+class TOpUnary : public TOperation {};
+
+class TOpNot : public TOpUnary {
+public:
+    TType Resulttype() const override { return TType::bool_; }
+    bool isTypeMatch() const override;
+    const std::string& getValue(bool& halted) override;
+};
+
+class TOpBianry : public TOperation {
+public:
+    explicit TOpBianry(std::string_view op);
+    TExpression* SecondOperand() const { return iSecondOperand.get(); }
+    void setSecondOperand(std::unique_ptr<TExpression> e) { iSecondOperand = std::move(e); }
+    const std::string& operat() const { return op; }
+    bool isTypeMatch() const override;
+    void setLineNumber(int line) override;
+    void Init() override;
+
+protected:
+    // The operator decoded once, so evaluation compares no texts.
+    enum class OpCode : std::uint8_t { other, add, sub, mul, fdiv, idiv, mod, and_, or_, eq, ne, lt, gt, le, ge };
+    void collectOperands(std::vector<TExpression*>& out) override;
+    std::unique_ptr<TExpression> iSecondOperand;
+    std::string op;
+    OpCode code;
+    std::string result;
+};
+
+class TOpBool : public TOpBianry {
+public:
+    using TOpBianry::TOpBianry;
+    TType Resulttype() const override { return TType::bool_; }
+    bool isTypeMatch() const override;
+    const std::string& getValue(bool& halted) override;
+
+private:
+    bool v1 = false;
+};
+
+class TOpMath : public TOpBianry {
+public:
+    using TOpBianry::TOpBianry;
+    TType Resulttype() const override;
+    bool isTypeMatch() const override;
+    const std::string& getValue(bool& halted) override;
+
+private:
+    std::string v1;
+    std::string scratch1, scratch2;
+};
+
+class TOpRelation : public TOpBianry {
+public:
+    using TOpBianry::TOpBianry;
+    TType Resulttype() const override { return TType::bool_; }
+    const std::string& getValue(bool& halted) override;
+
+private:
+    std::string v;
+    std::string scratch1, scratch2;
+};
+
+// ---- functions --------------------------------------------------------------------------------
+
+// The callback through which a built-in runs: name and argument value texts in, result out.
+// It may replace entries of `params` to pass values back to reference arguments.
+using TFunctionBinCall = std::function<std::string(const std::string& name, TStringList& params)>;
+
+class TFunction : public TCode {
+public:
+    TFunction();
+    ~TFunction() override;
+
+    const std::string& Comment() const { return iComment; }
+    void setComment(std::string c) { iComment = std::move(c); }
+    const std::string& MinVersion() const { return iMinVersion; }
+    void setMinVersion(std::string v) { iMinVersion = std::move(v); }
+    const std::string& Name() const { return iName; }
+    void setName(std::string n) { iName = std::move(n); }
+    TDeclarationList& Parameter() { return iParameter; }
+    const TDeclarationList& Parameter() const { return iParameter; }
+    TDeclaration* Return() const { return iReturn.get(); }
+    TType ReturnType() const;
+    void setReturnType(TType t);
+
+    TDeclaration* FindDeclaration(std::string_view name) override;
+    bool FindFunction(std::string_view name, const std::vector<TTypInfo>& types, TFunction*& found) override;
+    bool FunctionExists(std::string_view name) override;
+    bool IdentifierExists(std::string_view name) override;
+
+    virtual std::string Execute(TStringList& params, bool& halted);
+    // "name(int a, b): int": the signature shown by help and completion.
+    std::string Caption() const;
+    bool Match(std::string_view name, const std::vector<TTypInfo>& types, bool allowConversion) const;
+
+private:
+    std::string iComment;
+    std::string iMinVersion;
+    std::string iName;
+    TDeclarationList iParameter{true};
+    std::unique_ptr<TDeclaration> iReturn;
+};
+
+class TFunctionBin : public TFunction {
+public:
+    std::string Execute(TStringList& params, bool& halted) override;
+    TFunctionBinCall call;
+};
+
+class TFunctionCode : public TFunction {
+public:
+    std::string Execute(TStringList& params, bool& halted) override;
+    void Finish() override;
+    // True while an activation's body is on the block stack or has just run.
+    bool isStarted() const { return started; }
+
+private:
+    bool started = false;
+};
+
+class TFunctionValue : public TExpression {
+public:
+    explicit TFunctionValue(TFunction* func);
+    ~TFunctionValue() override;
+
+    TFunctionCall* Caller() const { return iCaller; }
+    void setCaller(TFunctionCall* c) { iCaller = c; }
+    TExpressionList& ExpressionList() { return iExpressionList; }
+    TFunction* FunctionRef() const { return iFunction; }
+    TType Resulttype() const override;
+    const std::string& getValue(bool& halted) override;
+    void Init() override;
+    void setLineNumber(int line) override;
+
+private:
+    TProgram* callerProgram() const;
+
+    TFunctionCall* iCaller = nullptr;
+    TExpressionList iExpressionList;
+    TFunction* iFunction;
+    TStringList paramStack;
+    // This node started the function's running activation (and so is the one to complete it).
+    bool activationOwner = false;
+    std::string result;
+};
+
+class TFunctionCall : public TStatement {
+public:
+    TFunctionCall();
+    ~TFunctionCall() override;
+    TFunctionValue* FunctionValue() const { return iFunctionValue.get(); }
+    void setFunctionValue(std::unique_ptr<TFunctionValue> v);
+    void setLineNumber(int line) override;
+    bool Execute() override;
+    void Init() override;
+
+private:
+    std::unique_ptr<TFunctionValue> iFunctionValue;
+};
+
+}  // namespace vexo
