@@ -1,1 +1,373 @@
-// placeholder
+// Readers, writers and type rules of VexoCode's value texts.
+#include "uVcTypes.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vexo {
+
+const std::array<std::string_view, TypeCount> TypeNames = {"void", "bool", "int", "float", "string", "key"};
+const std::array<std::string_view, TypeCount> TypeRanges = {
+    "", "TRUE, FALSE", "-2.147.483.648 .. 2.147.483.647", "5.0 x 10^-324 .. 1.7 x 10^308",
+    "Zeichenkette mit \" geklammert", "kNone, kLeft, kRight, kDown, kRotate"};
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equalsLower(std::string_view text, std::string_view lowerWord) {
+    if (text.size() != lowerWord.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (lowerAscii(text[i]) != lowerWord[i]) return false;
+    return true;
+}
+
+std::string_view trimControls(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// ---- type rules -------------------------------------------------------------------------------
+
+bool IsTypeCompatible(TType src, TType dst) {
+    return src == dst || (src == TType::int_ && dst == TType::vexofloat) || dst == TType::vexostr;
+}
+
+bool ConvertValue(TType src, TType dst, std::string& text) {
+    if (!IsTypeCompatible(src, dst)) return false;
+    if (dst == TType::vexostr && src != TType::vexostr) text = QuoteString(text);
+    return true;
+}
+
+void NormalizeConstant(TType t, std::string& text) {
+    if (t == TType::bool_) text = BoolToValue(ValueToBool(text));
+    else if (t == TType::key) text = KeyToValue(ValueToKey(text));
+}
+
+TType TypeFromName(std::string_view name, bool& failed) {
+    std::string_view n = trimControls(name);
+    for (int i = 0; i < TypeCount; ++i) {
+        if (equalsLower(n, TypeNames[i])) {
+            failed = false;
+            return static_cast<TType>(i);
+        }
+    }
+    failed = true;
+    return TType::void_;
+}
+
+TType TypeOfLiteral(std::string_view text, bool& failed) {
+    if (text.empty()) return TType::void_;
+    bool f = false;
+    ValueToBool(text, f);
+    if (!f) { failed = false; return TType::bool_; }
+    f = false;
+    ValueToKey(text, f);
+    if (!f) { failed = false; return TType::key; }
+    f = false;
+    std::string scratch;
+    if (UnquoteStringTo(text, scratch)) { failed = false; return TType::vexostr; }
+    if (text[0] == '-' || isDigit(text[0])) {
+        f = false;
+        ValueToInt(text, f);
+        if (!f) { failed = false; return TType::int_; }
+        f = false;
+        ValueToFloat(text, f);
+        if (!f) { failed = false; return TType::vexofloat; }
+    }
+    failed = true;
+    return TType::void_;
+}
+
+// ---- bool and key -----------------------------------------------------------------------------
+
+bool ValueToBool(std::string_view text, bool& failed) {
+    if (equalsLower(text, "true")) { failed = false; return true; }
+    if (equalsLower(text, "false")) { failed = false; return false; }
+    failed = true;
+    return false;
+}
+
+const std::string& BoolToValue(bool b) {
+    static const std::string t = "true", f = "false";
+    return b ? t : f;
+}
+
+namespace {
+const std::array<std::string, 5> keyNames = {"kNone", "kLeft", "kRight", "kDown", "kRotate"};
+const std::array<std::string_view, 5> keyLower = {"knone", "kleft", "kright", "kdown", "krotate"};
+}  // namespace
+
+TKey ValueToKey(std::string_view text, bool& failed) {
+    for (size_t i = 0; i < keyLower.size(); ++i) {
+        if (equalsLower(text, keyLower[i])) {
+            failed = false;
+            return static_cast<TKey>(i);
+        }
+    }
+    failed = true;
+    return kNone;
+}
+
+const std::string& KeyToValue(int k) {
+    if (k < 0 || k > 4) return keyNames[0];
+    return keyNames[static_cast<size_t>(k)];
+}
+
+// ---- numbers ----------------------------------------------------------------------------------
+
+double ValueToFloat(std::string_view text, bool& failed) {
+    // Optional sign, digits with an optional "." or "," separator, optional exponent; nothing else.
+    char buf[400];
+    size_t n = 0;
+    size_t i = 0;
+    const size_t len = text.size();
+    auto fail = [&]() { failed = true; return 0.0; };
+    if (len == 0 || len >= sizeof(buf) - 1) return fail();
+    if (text[i] == '+' || text[i] == '-') buf[n++] = text[i++];
+    size_t digits = 0;
+    while (i < len && isDigit(text[i])) { buf[n++] = text[i++]; ++digits; }
+    if (i < len && (text[i] == '.' || text[i] == ',')) {
+        buf[n++] = '.';
+        ++i;
+        while (i < len && isDigit(text[i])) { buf[n++] = text[i++]; ++digits; }
+    }
+    if (digits == 0) return fail();
+    if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+        buf[n++] = 'e';
+        ++i;
+        if (i < len && (text[i] == '+' || text[i] == '-')) buf[n++] = text[i++];
+        size_t expDigits = 0;
+        while (i < len && isDigit(text[i])) { buf[n++] = text[i++]; ++expDigits; }
+        if (expDigits == 0) return fail();
+    }
+    if (i != len) return fail();
+    buf[n] = '\0';
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(buf, &end);
+    if (end != buf + n) return fail();
+    if (std::isinf(v)) return fail();  // beyond the double range: not a value of the type
+    failed = false;
+    return v;
+}
+
+void FloatToValue(double x, std::string& out) {
+    out.clear();
+    if (std::isnan(x)) { out = "NAN"; return; }
+    if (std::isinf(x)) { out = x < 0 ? "-INF" : "INF"; return; }
+    if (x == 0) { out = "0"; return; }
+    // 15 significant digits: d.dddddddddddddde±XX
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", x);
+    const char* p = buf;
+    bool neg = false;
+    if (*p == '-') { neg = true; ++p; }
+    char digits[16];
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (isDigit(*p)) digits[nd++] = *p;
+    int e10 = std::atoi(p + 1);  // x = d.ddd × 10^e10
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    if (nd == 1 && digits[0] == '0') { out = "0"; return; }
+    const int E = e10 + 1;  // x = 0.ddd × 10^E
+    if (neg) out.push_back('-');
+    if (E >= -3 && E <= 15) {
+        if (E <= 0) {
+            out.push_back('0');
+            out.push_back('.');
+            for (int k = 0; k < -E; ++k) out.push_back('0');
+            out.append(digits, static_cast<size_t>(nd));
+        } else {
+            for (int k = 0; k < E; ++k) out.push_back(k < nd ? digits[k] : '0');
+            if (nd > E) {
+                out.push_back('.');
+                out.append(digits + E, static_cast<size_t>(nd - E));
+            }
+        }
+    } else {
+        out.push_back(digits[0]);
+        if (nd > 1) {
+            out.push_back('.');
+            out.append(digits + 1, static_cast<size_t>(nd - 1));
+        }
+        out.push_back('E');
+        out += std::to_string(E - 1);
+    }
+}
+
+std::string FloatToValue(double x) {
+    std::string s;
+    FloatToValue(x, s);
+    return s;
+}
+
+std::int32_t ValueToInt(std::string_view text, bool& failed) {
+    size_t i = 0;
+    const size_t len = text.size();
+    while (i < len && text[i] == ' ') ++i;
+    bool neg = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) { neg = text[i] == '-'; ++i; }
+    int base = 10;
+    if (i < len && text[i] == '$') { base = 16; ++i; }
+    else if (i < len && (text[i] == 'x' || text[i] == 'X')) { base = 16; ++i; }
+    else if (i + 1 < len && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) { base = 16; i += 2; }
+    if (i >= len) { failed = true; return 0; }
+    std::int64_t v = 0;
+    for (; i < len; ++i) {
+        char c = text[i];
+        int d;
+        if (isDigit(c)) d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else { failed = true; return 0; }
+        v = v * base + d;
+        if (v > 0x80000000LL) { failed = true; return 0; }
+    }
+    if (neg) v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min()) {
+        failed = true;
+        return 0;
+    }
+    failed = false;
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t StrToInt(std::string_view text) {
+    bool failed = false;
+    std::int32_t v = ValueToInt(text, failed);
+    if (failed) throw EVexoFault("'" + std::string(text) + "' ist kein gültiger Integerwert");
+    return v;
+}
+
+void IntToValue(std::int64_t v, std::string& out) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.assign(buf, r.ptr);
+}
+
+std::string IntToValue(std::int64_t v) {
+    std::string s;
+    IntToValue(v, s);
+    return s;
+}
+
+// ---- strings ----------------------------------------------------------------------------------
+
+bool UnquoteStringTo(std::string_view text, std::string& out) {
+    out.clear();
+    const size_t n = text.size();
+    if (n < 2 || text.front() != '"' || text.back() != '"') return false;
+    size_t i = 1;  // 0-based position of the character after the opening quote
+    bool closed = false;
+    while (!closed && i < n) {
+        char c = text[i];
+        if (c == '\\') {
+            ++i;
+            if (i < n) {
+                char e = text[i];
+                out.push_back(e == 'r' ? '\r' : e == 'n' ? '\n' : e);
+            }
+        } else if (c == '"') {
+            closed = true;
+        } else {
+            out.push_back(c);
+        }
+        if (!closed) ++i;
+    }
+    return closed && i >= n - 1;
+}
+
+std::string UnquoteString(std::string_view text, bool& failed) {
+    std::string out;
+    const size_t n = text.size();
+    if (n < 2 || text.front() != '"' || text.back() != '"') {
+        failed = true;
+        return std::string();
+    }
+    failed = !UnquoteStringTo(text, out);
+    return out;
+}
+
+void QuoteStringTo(std::string_view content, std::string& out) {
+    out.push_back('"');
+    for (char c : content) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string QuoteString(std::string_view content) {
+    std::string out;
+    out.reserve(content.size() + 2);
+    QuoteStringTo(content, out);
+    return out;
+}
+
+// ---- ordinal comparison -----------------------------------------------------------------------
+
+namespace {
+// Decodes one code point; invalid bytes count as themselves (as the decoder maps them 1:1).
+std::uint32_t nextCodePoint(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra <= 0 || i + static_cast<size_t>(extra) >= s.size()) { ++i; return c; }
+    std::uint32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) { ++i; return c; }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+// The first UTF-16 unit of a code point: supplementary planes sort as surrogates (D800..DBFF).
+std::uint32_t utf16Key(std::uint32_t cp, std::uint32_t& second) {
+    if (cp >= 0x10000) {
+        std::uint32_t v = cp - 0x10000;
+        second = 0xDC00 + (v & 0x3FF);
+        return 0xD800 + (v >> 10);
+    }
+    second = 0;
+    return cp;
+}
+}  // namespace
+
+int CompareUtf16Order(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        if (ca < 0x80 && cb < 0x80) {  // the common case: plain ASCII
+            if (ca != cb) return ca < cb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        std::uint32_t sa, sb;
+        std::uint32_t ka = utf16Key(nextCodePoint(a, i), sa);
+        std::uint32_t kb = utf16Key(nextCodePoint(b, j), sb);
+        if (ka != kb) return ka < kb ? -1 : 1;
+        if (sa != sb) return sa < sb ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+}  // namespace vexo

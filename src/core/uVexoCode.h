@@ -66,6 +66,7 @@ private:
 class TDeclarationList {
 public:
     explicit TDeclarationList(bool owns) : ownsItems(owns) {}
+    bool OwnsItems() const { return ownsItems; }
     int Count() const { return static_cast<int>(items.size()); }
     TDeclaration* GetDeclaration(int i) const { return items.at(static_cast<size_t>(i)); }
     // Owning lists take ownership; an index only refers.
@@ -338,9 +339,10 @@ public:
     virtual void Init() { chached = false; }
     // This expression and, depth-first, the operands below it (not the arguments of calls).
     std::vector<TExpression*> IncludedExpressions();
+    // Appends the operands below this expression, depth-first.
+    virtual void collectOperands(std::vector<TExpression*>&) {}
 
 protected:
-    virtual void collectOperands(std::vector<TExpression*>&) {}
     int iLineNumber = -1;
     bool chached = false;
 };
@@ -390,8 +392,9 @@ public:
     void setLineNumber(int line) override;
     void Init() override;
 
-protected:
     void collectOperands(std::vector<TExpression*>& out) override;
+
+protected:
     std::unique_ptr<TExpression> iFirstOperand;
 };
 
@@ -413,11 +416,11 @@ public:
     bool isTypeMatch() const override;
     void setLineNumber(int line) override;
     void Init() override;
+    void collectOperands(std::vector<TExpression*>& out) override;
 
 protected:
     // The operator decoded once, so evaluation compares no texts.
     enum class OpCode : std::uint8_t { other, add, sub, mul, fdiv, idiv, mod, and_, or_, eq, ne, lt, gt, le, ge };
-    void collectOperands(std::vector<TExpression*>& out) override;
     std::unique_ptr<TExpression> iSecondOperand;
     std::string op;
     OpCode code;

@@ -1,1 +1,287 @@
-// placeholder
+// Functions and calls: resolution, passing by value and by reference, the two-phase call of a user
+// function across steps.
+#include <unordered_set>
+
+#include "uVexoCode.h"
+
+namespace vexo {
+
+namespace {
+const std::string emptyText;
+const std::string resultName = "result";
+}  // namespace
+
+// ---- TFunction --------------------------------------------------------------------------------
+
+TFunction::TFunction() : iReturn(std::make_unique<TDeclaration>(TType::void_, resultName)) {
+    iReturn->Parent = CodeBlock();
+}
+
+TFunction::~TFunction() = default;
+
+TType TFunction::ReturnType() const { return iReturn->ValueType(); }
+void TFunction::setReturnType(TType t) { iReturn->setValueType(t); }
+
+TDeclaration* TFunction::FindDeclaration(std::string_view name) {
+    if (name == iReturn->Name()) return iReturn.get();
+    if (TDeclaration* p = iParameter.Find(name)) return p;
+    return TCode::FindDeclaration(name);
+}
+
+bool TFunction::FindFunction(std::string_view name, const std::vector<TTypInfo>& types, TFunction*& found) {
+    if (Match(name, types, true)) {
+        found = this;
+        return true;
+    }
+    found = nullptr;
+    return Parent ? Parent->FindFunction(name, types, found) : false;
+}
+
+bool TFunction::FunctionExists(std::string_view name) {
+    if (name == iName) return true;
+    return Parent ? Parent->FunctionExists(name) : false;
+}
+
+bool TFunction::IdentifierExists(std::string_view name) {
+    return name == iName || iDeclarations.Find(name) != nullptr;
+}
+
+bool TFunction::Match(std::string_view name, const std::vector<TTypInfo>& types, bool allowConversion) const {
+    if (name != iName || static_cast<int>(types.size()) != iParameter.Count()) return false;
+    for (int i = 0; i < iParameter.Count(); ++i) {
+        const TDeclaration* p = iParameter.GetDeclaration(i);
+        const TTypInfo& a = types[static_cast<size_t>(i)];
+        if (p->IsReference() != a.isReference) return false;
+        if (p->ValueType() == a.t) continue;
+        if (!allowConversion) return false;
+        if (!p->IsReference() && IsTypeCompatible(a.t, p->ValueType())) continue;
+        if (p->IsReference() && IsTypeCompatible(a.t, p->ValueType()) && IsTypeCompatible(p->ValueType(), a.t))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+std::string TFunction::Caption() const {
+    std::string s = iName;
+    s += iParameter.Caption();
+    s += ": ";
+    s += TypeName(ReturnType());
+    return s;
+}
+
+std::string TFunction::Execute(TStringList& params, bool& halted) {
+    halted = false;
+    if (static_cast<int>(params.size()) != iParameter.Count())
+        if (auto* prog = dynamic_cast<TProgram*>(Parent)) prog->Error(0, "Anzahl der Parameter nicht korrekt");
+    return std::string();
+}
+
+std::string TFunctionBin::Execute(TStringList& params, bool& halted) {
+    TFunction::Execute(params, halted);
+    halted = false;
+    return call ? call(Name(), params) : std::string();
+}
+
+std::string TFunctionCode::Execute(TStringList& params, bool& halted) {
+    TFunction::Execute(params, halted);
+    if (!started) {
+        // Start an activation: result and parameters become variables, the body goes on the stack.
+        started = true;
+        halted = true;
+        Return()->instantiate(*this);
+        for (int i = 0; i < Parameter().Count(); ++i) {
+            TVariable* v = Parameter().GetDeclaration(i)->instantiate(*this);
+            if (static_cast<size_t>(i) < params.size()) v->ValueRef().assign(params[static_cast<size_t>(i)]);
+        }
+        if (auto* prog = dynamic_cast<TProgram*>(Parent)) prog->AddCodeBlock(CodeBlock());
+        return std::string();
+    }
+    // Complete the activation: hand out the result and the final values of reference parameters.
+    halted = false;
+    started = false;
+    TVariable* rv = Return()->linkedVariable();
+    std::string result = rv ? rv->Value() : std::string();
+    for (int i = 0; i < Parameter().Count() && static_cast<size_t>(i) < params.size(); ++i) {
+        TDeclaration* p = Parameter().GetDeclaration(i);
+        if (!p->IsReference()) continue;
+        if (TVariable* v = p->linkedVariable()) params[static_cast<size_t>(i)] = v->Value();
+    }
+    Finish();
+    return result;
+}
+
+void TFunctionCode::Finish() {
+    TCode::Finish();
+    started = false;
+}
+
+// ---- TFunctionValue ---------------------------------------------------------------------------
+
+TFunctionValue::TFunctionValue(TFunction* func) : iFunction(func) {}
+TFunctionValue::~TFunctionValue() = default;
+
+TType TFunctionValue::Resulttype() const { return iFunction ? iFunction->ReturnType() : TType::void_; }
+
+void TFunctionValue::Init() {
+    TExpression::Init();
+    paramStack.clear();
+    iCaller = nullptr;
+    activationOwner = false;
+    for (int i = 0; i < iExpressionList.Count(); ++i) iExpressionList.GetExpression(i)->Init();
+}
+
+void TFunctionValue::setLineNumber(int line) {
+    TExpression::setLineNumber(line);
+    for (int i = 0; i < iExpressionList.Count(); ++i) iExpressionList.GetExpression(i)->setLineNumber(line);
+}
+
+TProgram* TFunctionValue::callerProgram() const {
+    TProgram* prog = nullptr;
+    if (iCaller && iCaller->GetProgram(prog)) return prog;
+    return nullptr;
+}
+
+const std::string& TFunctionValue::getValue(bool& halted) {
+    halted = false;
+    result.clear();
+    const int argCount = iExpressionList.Count();
+    const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
+
+    // Arguments evaluated in an earlier, interrupted attempt are not evaluated again.
+    for (int i = static_cast<int>(paramStack.size()); i < argCount; ++i) {
+        TExpression* arg = iExpressionList.GetExpression(i);
+        const std::string& text = arg->getValue(halted);
+        if (halted) return result;
+        paramStack.push_back(text);
+        if (iFunction && i < paramCount) {
+            const TType at = arg->Resulttype();
+            const TType pt = iFunction->Parameter().GetDeclaration(i)->ValueType();
+            if (at != pt) {
+                std::string& entry = paramStack.back();
+                if (!ConvertValue(at, pt, entry))
+                    if (TProgram* prog = callerProgram())
+                        prog->Error(iCaller->LineNumber(),
+                                    "Ungültige Typumwandlung in Funktionsaufruf von " + std::string(TypeName(at)) +
+                                        " nach " + std::string(TypeName(pt)) + " für den Wert = " + entry);
+            }
+        }
+    }
+    if (!iFunction) {
+        paramStack.clear();
+        return result;
+    }
+
+    // A function has one activation at a time: a call of a function that is already running
+    // (recursion, direct or through another function) is reported instead of corrupting it.
+    if (auto* code = dynamic_cast<TFunctionCode*>(iFunction); code && code->isStarted() && !activationOwner) {
+        if (auto* prog = dynamic_cast<TProgram*>(code->Parent))
+            prog->Error(iCaller ? iCaller->LineNumber() : iLineNumber,
+                        "Rekursiver Aufruf der Funktion " + code->Name() + " wird nicht unterstützt");
+        paramStack.clear();
+        return result;
+    }
+
+    result = iFunction->Execute(paramStack, halted);
+    if (halted) {
+        activationOwner = true;
+        return result;
+    }
+    activationOwner = false;
+
+    if (static_cast<int>(paramStack.size()) == argCount) {
+        for (int i = 0; i < argCount; ++i) {
+            auto* vv = dynamic_cast<TVarValue*>(iExpressionList.GetExpression(i));
+            if (!vv || !vv->IsReference() || !vv->Declaration()) continue;
+            TVariable* var = nullptr;
+            if (!vv->Declaration()->getVariable(var)) continue;
+            std::string& text = paramStack[static_cast<size_t>(i)];
+            const TType at = vv->Resulttype();
+            const TType pt = i < paramCount ? iFunction->Parameter().GetDeclaration(i)->ValueType() : at;
+            if (at != pt && !ConvertValue(pt, at, text))
+                if (TProgram* prog = callerProgram())
+                    prog->Error(iCaller->LineNumber(),
+                                "Ungültige Typumwandlung bei Funktionsende von " + std::string(TypeName(pt)) +
+                                    " nach " + std::string(TypeName(at)) + " für den Wert = " + text);
+            var->ValueRef().swap(text);
+        }
+    } else if (TProgram* prog = callerProgram()) {
+        prog->Error(iCaller->LineNumber(), "Funktion " + iFunction->Name() +
+                                               ": Anzahl der Rückgabeparameter unterscheidet sich von Anzahl der "
+                                               "Funktionsparameter.");
+    }
+    paramStack.clear();
+    return result;
+}
+
+// ---- TFunctionCall ----------------------------------------------------------------------------
+
+TFunctionCall::TFunctionCall() = default;
+TFunctionCall::~TFunctionCall() = default;
+
+void TFunctionCall::setFunctionValue(std::unique_ptr<TFunctionValue> v) { iFunctionValue = std::move(v); }
+
+void TFunctionCall::setLineNumber(int line) {
+    TStatement::setLineNumber(line);
+    if (iFunctionValue) iFunctionValue->setLineNumber(line);
+}
+
+void TFunctionCall::Init() {
+    if (iFunctionValue) iFunctionValue->Init();
+}
+
+bool TFunctionCall::Execute() {
+    if (!iFunctionValue) return true;
+    iFunctionValue->setCaller(this);
+    bool halted = false;
+    iFunctionValue->getValue(halted);
+    return !halted;
+}
+
+// ---- enumeration of a block's expressions -----------------------------------------------------
+
+namespace {
+
+void collectBlock(const TCodeBlock& block, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen);
+
+void collectExpression(TExpression* e, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen) {
+    if (!e) return;
+    for (TExpression* x : e->IncludedExpressions()) {
+        out.push_back(x);
+        auto* call = dynamic_cast<TFunctionValue*>(x);
+        if (!call) continue;
+        for (int i = 0; i < call->ExpressionList().Count(); ++i)
+            collectExpression(call->ExpressionList().GetExpression(i), out, seen);
+        if (auto* code = dynamic_cast<TFunctionCode*>(call->FunctionRef()); code && seen.insert(code).second)
+            collectBlock(*code->CodeBlock(), out, seen);
+    }
+}
+
+void collectBlock(const TCodeBlock& block, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen) {
+    std::vector<const TCodeBlock*> nested;
+    for (int i = 0; i < block.Count(); ++i) {
+        TStatement* s = block.GetStatement(i);
+        if (auto* a = dynamic_cast<TAssignment*>(s)) collectExpression(a->Expression(), out, seen);
+        else if (auto* d = dynamic_cast<TDeclaration*>(s)) {
+            if (d->Assignment()) collectExpression(d->Assignment()->Expression(), out, seen);
+        } else if (auto* c = dynamic_cast<TFunctionCall*>(s)) collectExpression(c->FunctionValue(), out, seen);
+        else if (auto* m = dynamic_cast<TMultiLiner*>(s)) collectExpression(m->Expression(), out, seen);
+        if (auto* l = dynamic_cast<TLoop*>(s)) nested.push_back(l->CodeBlock());
+        if (auto* c = dynamic_cast<TConditional*>(s)) {
+            nested.push_back(c->IfCodeBlock());
+            nested.push_back(c->ElseCodeBlock());
+        }
+    }
+    for (const TCodeBlock* b : nested) collectBlock(*b, out, seen);
+}
+
+}  // namespace
+
+std::vector<TExpression*> TCodeBlock::Expressions() const {
+    std::vector<TExpression*> out;
+    std::unordered_set<const TFunction*> seen;
+    collectBlock(*this, out, seen);
+    return out;
+}
+
+}  // namespace vexo
