@@ -1,0 +1,138 @@
+// Value texts: literal classification, readers, writers, conversions.
+#include <gtest/gtest.h>
+
+#include "uVcTypes.h"
+
+using namespace vexo;
+
+TEST(Values, TypeOfLiteral) {
+    struct Case { const char* text; TType type; bool failed; };
+    const Case cases[] = {
+        {"TRUE", TType::bool_, false},      {"false", TType::bool_, false},
+        {"kLEFT", TType::key, false},       {"krotate", TType::key, false},
+        {"\"\"", TType::vexostr, false},    {"\"a\\\"b\"", TType::vexostr, false},
+        {"-", TType::void_, true},          {"-5", TType::int_, false},
+        {"007", TType::int_, false},        {"0x1F", TType::int_, false},
+        {"2147483647", TType::int_, false}, {"2147483648", TType::vexofloat, false},
+        {"1.5", TType::vexofloat, false},   {"1,5", TType::vexofloat, false},
+        {"-2.5", TType::vexofloat, false},  {"1e3", TType::vexofloat, false},
+        {".5", TType::void_, true},         {"+5", TType::void_, true},
+        {"abc", TType::void_, true},        {"\"ab\"cd\"", TType::void_, true},
+        {"1e", TType::void_, true},         {"inf", TType::void_, true},
+        {"1e999", TType::void_, true},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        EXPECT_EQ(TypeOfLiteral(c.text, failed), c.type) << c.text;
+        EXPECT_EQ(failed, c.failed) << c.text;
+    }
+    bool failed = true;  // the empty text leaves the flag alone
+    EXPECT_EQ(TypeOfLiteral("", failed), TType::void_);
+    EXPECT_TRUE(failed);
+}
+
+TEST(Values, IntReader) {
+    struct Case { const char* text; std::int32_t value; bool failed; };
+    const Case cases[] = {
+        {"", 0, true},           {"abc", 0, true},        {"2147483648", 0, true},
+        {"-2147483648", INT32_MIN, false}, {"$10", 16, false}, {"0x1f", 31, false},
+        {"X10", 16, false},      {"  42", 42, false},     {"42 ", 0, true},
+        {"-7", -7, false},       {"007", 7, false},       {"1.5", 0, true},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        EXPECT_EQ(ValueToInt(c.text, failed), c.value) << c.text;
+        EXPECT_EQ(failed, c.failed) << c.text;
+    }
+    EXPECT_THROW(StrToInt("x"), EVexoFault);
+}
+
+TEST(Values, FloatWriterAndReader) {
+    struct Case { double x; const char* text; };
+    const Case cases[] = {
+        {100, "100"},   {1e15, "1E15"},        {0.0001, "0.0001"},     {0.00001, "1E-5"},
+        {2.0, "2"},     {0.5, "0.5"},          {1.0 / 3, "0.333333333333333"},
+        {1.5e-7, "1.5E-7"}, {-2.5e20, "-2.5E20"}, {0.1 + 0.2, "0.3"},  {0, "0"},
+        {999999999999999.0, "999999999999999"}, {-0.25, "-0.25"},     {123.456, "123.456"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToValue(c.x), c.text) << c.x;
+    bool failed = false;
+    EXPECT_DOUBLE_EQ(ValueToFloat("1,25", failed), 1.25);
+    EXPECT_FALSE(failed);
+    EXPECT_DOUBLE_EQ(ValueToFloat("-1.5E+2", failed), -150);
+    EXPECT_EQ(ValueToFloat(" 1", failed), 0);
+    EXPECT_TRUE(failed);
+}
+
+TEST(Values, QuoteUnquote) {
+    for (std::string s : {"", "a\"b", "\\", "x\r\ny", "tab\there", "ümlaut", "\"\\\"\\"}) {
+        const std::string q = QuoteString(s);
+        EXPECT_EQ(q.find('\r'), std::string::npos);
+        EXPECT_EQ(q.find('\n'), std::string::npos);
+        bool failed = true;
+        EXPECT_EQ(UnquoteString(q, failed), s);
+        EXPECT_FALSE(failed);
+    }
+    EXPECT_EQ(QuoteString("\\"), "\"\\\\\"");
+    bool failed = false;
+    EXPECT_EQ(UnquoteString("\"a\\\"b\"", failed), "a\"b");
+    EXPECT_FALSE(failed);
+    UnquoteString("\"ab\\\"", failed);  // the escaped quote does not close
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(UnquoteString("ab\"", failed), "");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(UnquoteString("\"ab\"cd\"", failed), "ab");  // late failure keeps what was decoded
+    EXPECT_TRUE(failed);
+}
+
+TEST(Values, CompatibilityMatrix) {
+    // Rows: source; columns: destination; order void bool int float string key.
+    const char* rows[] = {"100010", "010010", "001110", "000110", "000010", "000011"};
+    for (int s = 0; s < TypeCount; ++s)
+        for (int d = 0; d < TypeCount; ++d)
+            EXPECT_EQ(IsTypeCompatible(TType(s), TType(d)), rows[s][d] == '1') << s << "->" << d;
+}
+
+TEST(Values, ConvertNormalizeAndNames) {
+    std::string t = "5";
+    EXPECT_TRUE(ConvertValue(TType::int_, TType::vexofloat, t));
+    EXPECT_EQ(t, "5");
+    t = "1.5";
+    EXPECT_FALSE(ConvertValue(TType::vexofloat, TType::int_, t));
+    EXPECT_EQ(t, "1.5");
+    t = "true";
+    EXPECT_TRUE(ConvertValue(TType::bool_, TType::vexostr, t));
+    EXPECT_EQ(t, "\"true\"");
+    t = "\"x\"";
+    EXPECT_TRUE(ConvertValue(TType::vexostr, TType::vexostr, t));
+    EXPECT_EQ(t, "\"x\"");
+
+    t = "True";
+    NormalizeConstant(TType::bool_, t);
+    EXPECT_EQ(t, "true");
+    t = "KROTATE";
+    NormalizeConstant(TType::key, t);
+    EXPECT_EQ(t, "kRotate");
+    t = "nonsense";
+    NormalizeConstant(TType::key, t);
+    EXPECT_EQ(t, "kNone");
+
+    bool failed = true;
+    EXPECT_EQ(TypeFromName(" Float ", failed), TType::vexofloat);
+    EXPECT_FALSE(failed);
+    TypeFromName("double", failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(TypeFromName("void", failed), TType::void_);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(KeyToValue(9), "kNone");
+}
+
+TEST(Values, Utf16Order) {
+    EXPECT_LT(CompareUtf16Order("\"a\"", "\"ab\""), 0);   // the closing quote sorts before letters
+    EXPECT_LT(CompareUtf16Order("\"a!\"", "\"a\""), 0);
+    EXPECT_LT(CompareUtf16Order("kDown", "kLeft"), 0);
+    // U+FF5E (one unit 0xFF5E) sorts above U+1F600 (surrogates 0xD83D 0xDE00) in UTF-16 order,
+    // although its code point is lower.
+    EXPECT_GT(CompareUtf16Order("\xEF\xBD\x9E", "\xF0\x9F\x98\x80"), 0);
+    EXPECT_EQ(CompareUtf16Order("äb", "äb"), 0);
+}
