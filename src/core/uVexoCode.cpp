@@ -110,11 +110,15 @@ bool TCodeBlock::Next() {
 // ---- TStatement -------------------------------------------------------------------------------
 
 bool TStatement::GetCode(TCode*& code) const {
-    code = nullptr;
+    code = cachedCode;
+    if (code) return true;
     const TObject* o = Parent;
     while (o) {
         if (auto* c = dynamic_cast<const TCode*>(o)) {
             code = const_cast<TCode*>(c);
+            // Cached only once the statement sits in its final block (a declaration is first
+            // parked in its scope's main block and then moved into the block it stands in).
+            if (dynamic_cast<const TCodeBlock*>(Parent) && Parent->Parent) cachedCode = code;
             return true;
         }
         if (auto* b = dynamic_cast<const TCodeBlock*>(o)) o = b->Parent;
@@ -125,12 +129,14 @@ bool TStatement::GetCode(TCode*& code) const {
 }
 
 bool TStatement::GetProgram(TProgram*& prog) const {
-    prog = nullptr;
+    prog = cachedProgram;
+    if (prog) return true;
     TCode* code = nullptr;
     if (!GetCode(code)) return false;
     while (code) {
         if (auto* p = dynamic_cast<TProgram*>(code)) {
             prog = p;
+            cachedProgram = p;
             return true;
         }
         code = code->Parent;

@@ -161,6 +161,11 @@ public:
 
 protected:
     int iLineNumber = -1;
+
+private:
+    // The walk outward is answered once: a statement never changes its scope after it was placed.
+    mutable TCode* cachedCode = nullptr;
+    mutable TProgram* cachedProgram = nullptr;
 };
 
 class TFunctionList {
