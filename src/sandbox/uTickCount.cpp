@@ -1,0 +1,39 @@
+// The game clock and its replaceable tick source.
+#include "uTickCount.h"
+
+#include <chrono>
+#include <utility>
+
+namespace vexo {
+
+namespace {
+
+TTickSource& Source() {
+    static TTickSource source;
+    return source;
+}
+
+std::uint32_t& StartMark() {
+    static std::uint32_t mark = 0;
+    return mark;
+}
+
+std::uint32_t SystemTicks() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void SetTickSource(TTickSource source) { Source() = std::move(source); }
+
+std::uint32_t GetTickCount() {
+    const TTickSource& s = Source();
+    return s ? s() : SystemTicks();
+}
+
+void StartTickCount() { StartMark() = GetTickCount(); }
+
+std::int32_t ElapsedTicks() { return static_cast<std::int32_t>(GetTickCount() - StartMark()); }
+
+}  // namespace vexo

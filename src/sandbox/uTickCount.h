@@ -1,0 +1,22 @@
+// The game clock: milliseconds since the last start mark, from a replaceable tick source.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace vexo {
+
+// A millisecond counter that wraps at 32 bits.
+using TTickSource = std::function<std::uint32_t()>;
+
+// Replaces the tick source (the headless runner and tests use a virtual clock); an empty
+// function restores the monotonic system clock.
+void SetTickSource(TTickSource source);
+// The current tick count of the active source.
+std::uint32_t GetTickCount();
+// Sets the start mark to the current tick count. Until the first call the mark is 0.
+void StartTickCount();
+// Current tick count minus the start mark, wrapped to 32 bits and read as signed.
+std::int32_t ElapsedTicks();
+
+}  // namespace vexo

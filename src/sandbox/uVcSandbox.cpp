@@ -1,0 +1,252 @@
+// The game sandbox: its 22 built-ins and the operations behind them.
+#include "uVcSandbox.h"
+
+#include <chrono>
+#include <string_view>
+#include <unordered_map>
+
+#include "uTickCount.h"
+
+namespace vexo {
+
+const std::array<TStoneKind, 7> StoneKinds{{
+    {'I', 0x2222, 0xFFFF00},
+    {'J', 0x0740, 0xFF0000},
+    {'L', 0x0710, 0x0080FF},
+    {'O', 0x0660, 0x00FFFF},
+    {'S', 0x0630, 0x00FF00},
+    {'T', 0x0720, 0x800080},
+    {'Z', 0x0360, 0x0000FF},
+}};
+
+namespace {
+
+// The built-ins in registration order; the dispatch switches on the index.
+enum BinId {
+    bInit, bNextStone, bActionDown, bActionLeft, bActionRight, bActionRotate, bCommitAction,
+    bRollbackAction, bStone, bField, bDeleteRow, bSetPoints, bSetLines, bSetLevel, bFlushKey,
+    bZWidth, bZHeight, bZPosX, bZPosY, bKLast, bZTicks, bRandom
+};
+
+const std::unordered_map<std::string_view, BinId>& BinIds() {
+    static const std::unordered_map<std::string_view, BinId> ids{
+        {"init", bInit},           {"nextStone", bNextStone},   {"actionDown", bActionDown},
+        {"actionLeft", bActionLeft}, {"actionRight", bActionRight}, {"actionRotate", bActionRotate},
+        {"commitAction", bCommitAction}, {"rollbackAction", bRollbackAction}, {"stone", bStone},
+        {"field", bField},         {"deleteRow", bDeleteRow},   {"setPoints", bSetPoints},
+        {"setLines", bSetLines},   {"setLevel", bSetLevel},     {"flushKey", bFlushKey},
+        {"zWidth", bZWidth},       {"zHeight", bZHeight},       {"zPosX", bZPosX},
+        {"zPosY", bZPosY},         {"kLast", bKLast},           {"zTicks", bZTicks},
+        {"random", bRandom},
+    };
+    return ids;
+}
+
+// An integer argument; a missing or non-integer text raises the conversion fault before the
+// built-in changes anything.
+int IntParam(const TStringList& params, size_t i) { return StrToInt(i < params.size() ? params[i] : std::string()); }
+
+std::uint32_t ClockSeed() {
+    return static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+TSandboxBrixel::TSandboxBrixel() : generator(ClockSeed()) {
+    Stone.SetSize(4, 4);
+    vStone.SetSize(4, 4);
+    preview.SetSize(4, 4);
+}
+
+TSandboxBrixel::~TSandboxBrixel() = default;
+
+std::string TSandboxBrixel::Caption() const { return "BrixelBuilder - Sandbox"; }
+
+std::string TSandboxBrixel::Debug() const { return "BrixelBuilder - keine Debug-Ausgabe"; }
+
+void TSandboxBrixel::setStd() {}
+
+void TSandboxBrixel::DoRefresh() {
+    if (OnRefresh) OnRefresh(this);
+}
+
+void TSandboxBrixel::init(int cols, int rows) {
+    if (cols <= 0) {
+        SendMsg("Funktion init: Parameter cols muss größer 0 sein!", mkWarning);
+        cols = 1;
+    }
+    if (rows <= 0) {
+        SendMsg("Funktion init: Parameter rows muss größer 0 sein!", mkWarning);
+        rows = 1;
+    }
+    // A board of millions of cells would exhaust the memory of the whole environment.
+    if (cols > MaxSide) {
+        SendMsg("Funktion init: Parameter cols darf höchstens " + std::to_string(MaxSide) + " sein!", mkWarning);
+        cols = MaxSide;
+    }
+    if (rows > MaxSide) {
+        SendMsg("Funktion init: Parameter rows darf höchstens " + std::to_string(MaxSide) + " sein!", mkWarning);
+        rows = MaxSide;
+    }
+    Field.SetSize(cols, rows);
+    Field.Init();
+    Stone.Init();
+    preview.Init();
+    vStone.Init();
+    StartTickCount();
+    DoRefresh();
+}
+
+void TSandboxBrixel::nextStone() {
+    Field.AddStone(Stone);
+    Stone.Assign(preview);
+    Stone.Position.X = zWidth() / 2 - 1;
+    if (Stone.getStone() != 0x2222) Stone.Position.Y = -1;
+    vStone.Assign(Stone);
+    const TStoneKind& kind = StoneKinds[static_cast<size_t>(getRandom(static_cast<int>(StoneKinds.size())))];
+    preview.Color = kind.color;
+    preview.SetStone(kind.binCode);
+    DoRefresh();
+}
+
+void TSandboxBrixel::actionDown() {
+    vStone.Position.Y += 1;
+    DoRefresh();
+}
+
+void TSandboxBrixel::actionLeft() {
+    vStone.Position.X -= 1;
+    DoRefresh();
+}
+
+void TSandboxBrixel::actionRight() {
+    vStone.Position.X += 1;
+    DoRefresh();
+}
+
+void TSandboxBrixel::actionRotate() {
+    vStone.Rotate();
+    DoRefresh();
+}
+
+void TSandboxBrixel::commitAction() {
+    Stone.Assign(vStone);
+    DoRefresh();
+}
+
+void TSandboxBrixel::rollbackAction() {
+    vStone.Assign(Stone);
+    DoRefresh();
+}
+
+bool TSandboxBrixel::getStone(int col, int row) const {
+    return vStone.Valid(col, row) && vStone.GetCell(col, row)->Color != clWhite;
+}
+
+bool TSandboxBrixel::getField(int col, int row) const {
+    return !Field.Valid(col, row) || Field.GetCell(col, row)->Color != clWhite;
+}
+
+void TSandboxBrixel::deleteRow(int row) {
+    Field.DelRow(row);
+    DoRefresh();
+}
+
+int TSandboxBrixel::getRandom(int range) {
+    if (range <= 0) return 0;
+    // Rejection keeps every value equally likely and the sequence the same on every platform.
+    const std::uint32_t r = static_cast<std::uint32_t>(range);
+    const std::uint32_t limit = static_cast<std::uint32_t>(0xFFFFFFFFull - (0x100000000ull % r));
+    std::uint32_t x;
+    do x = static_cast<std::uint32_t>(generator());
+    while (x > limit);
+    return static_cast<int>(x % r);
+}
+
+int TSandboxBrixel::zTicks() const { return ElapsedTicks(); }
+
+void TSandboxBrixel::seedRandom(std::uint32_t seed) { generator.seed(seed); }
+
+void TSandboxBrixel::DoAddFunctions(TProgram& prog) {
+    TVexoSandBox::DoAddFunctions(prog);
+    auto params = [](auto... p) {
+        TParams list;
+        (list.push_back(NewParam(p, TType::int_)), ...);
+        return list;
+    };
+    using T = TType;
+    AddBinFunction(prog, "init", T::void_, params("cols", "rows"), "setzt die Spielfeldgrösse");
+    AddBinFunction(prog, "nextStone", T::void_, "setzt einen neuen Stein und ermittelt eine neue Vorschau");
+    AddBinFunction(prog, "actionDown", T::void_, "bewegt den virtuellen Stein nach unten");
+    AddBinFunction(prog, "actionLeft", T::void_, "bewegt den virtuellen Stein nach links");
+    AddBinFunction(prog, "actionRight", T::void_, "bewegt den virtuellen Stein nach rechts");
+    AddBinFunction(prog, "actionRotate", T::void_, "rotiert den virtuellen Stein");
+    AddBinFunction(prog, "commitAction", T::void_, "macht den virtuellen Stein zum Spielstein");
+    AddBinFunction(prog, "rollbackAction", T::void_, "macht den Spielstein zum virtuellen Stein");
+    AddBinFunction(prog, "stone", T::bool_, params("col", "row"),
+                   "gibt zurück ob die Zelle des virtuellen Steins gefüllt ist");
+    AddBinFunction(prog, "field", T::bool_, params("col", "row"), "gibt zurück ob die Zelle des Spielfelds gefüllt ist");
+    AddBinFunction(prog, "deleteRow", T::void_, params("row"), "löscht eine Zeile und lässt alle oberen Steine nachrücken");
+    AddBinFunction(prog, "setPoints", T::void_, params("count"), "setzt die Punkteanzeige");
+    AddBinFunction(prog, "setLines", T::void_, params("count"), "setzt die Linienanzeige");
+    AddBinFunction(prog, "setLevel", T::void_, params("count"), "setzt die Levelanzeige");
+    AddBinFunction(prog, "flushKey", T::void_, "leert den Tastatur-Puffer");
+    AddBinFunction(prog, "zWidth", T::int_, "Breite des Feldes");
+    AddBinFunction(prog, "zHeight", T::int_, "Höhe des Feldes");
+    AddBinFunction(prog, "zPosX", T::int_, "X-Position des virtuellen Steins");
+    AddBinFunction(prog, "zPosY", T::int_, "Y-Position des virtuellen Steins");
+    AddBinFunction(prog, "kLast", T::key, "letzter Tastendruck");
+    AddBinFunction(prog, "zTicks", T::int_, "Anzahl der vergangenen Millisekunden seit Spielstart");
+    AddBinFunction(prog, "random", T::int_, params("range"), "gibt eine Zufallszahl im Bereich 0 <= X < range zurück");
+}
+
+void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params, std::string& result,
+                                   bool& handled) {
+    TVexoSandBox::DoFunctionBin(name, params, result, handled);
+    if (handled) return;
+    const auto& ids = BinIds();
+    const auto it = ids.find(name);
+    if (it == ids.end()) {
+        handled = false;
+        return;
+    }
+    handled = true;
+    switch (it->second) {
+        case bInit: {
+            const int cols = IntParam(params, 0), rows = IntParam(params, 1);
+            init(cols, rows);
+            break;
+        }
+        case bNextStone: nextStone(); break;
+        case bActionDown: actionDown(); break;
+        case bActionLeft: actionLeft(); break;
+        case bActionRight: actionRight(); break;
+        case bActionRotate: actionRotate(); break;
+        case bCommitAction: commitAction(); break;
+        case bRollbackAction: rollbackAction(); break;
+        case bStone: {
+            const int col = IntParam(params, 0), row = IntParam(params, 1);
+            result = BoolToValue(getStone(col, row));
+            break;
+        }
+        case bField: {
+            const int col = IntParam(params, 0), row = IntParam(params, 1);
+            result = BoolToValue(getField(col, row));
+            break;
+        }
+        case bDeleteRow: deleteRow(IntParam(params, 0)); break;
+        case bSetPoints: setPoints(IntParam(params, 0)); break;
+        case bSetLines: setLines(IntParam(params, 0)); break;
+        case bSetLevel: setLevel(IntParam(params, 0)); break;
+        case bFlushKey: flushKey(); break;
+        case bZWidth: result = IntToValue(zWidth()); break;
+        case bZHeight: result = IntToValue(zHeight()); break;
+        case bZPosX: result = IntToValue(zPosX()); break;
+        case bZPosY: result = IntToValue(zPosY()); break;
+        case bKLast: result = KeyToValue(kLast()); break;
+        case bZTicks: result = IntToValue(zTicks()); break;
+        case bRandom: result = IntToValue(getRandom(IntParam(params, 0))); break;
+    }
+}
+
+}  // namespace vexo

@@ -1,0 +1,92 @@
+// The game sandbox: board, falling stone, virtual stone, preview, last key and score displays,
+// offered to a VexoCode program as 22 built-in functions. It applies no rule of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "uTile.h"
+#include "uVexoSandbox.h"
+
+namespace vexo {
+
+// One of the seven stones that enter the game.
+struct TStoneKind {
+    char name;
+    int binCode;
+    TColor color;
+};
+// In the order of the random index.
+extern const std::array<TStoneKind, 7> StoneKinds;
+
+class TSandboxBrixel : public TVexoSandBox {
+public:
+    TSandboxBrixel();
+    ~TSandboxBrixel() override;
+
+    std::string Caption() const override;
+    std::string Debug() const override;
+    void setStd() override;
+
+    // Called after every change the board view must show.
+    std::function<void(TSandboxBrixel* sender)> OnRefresh;
+
+    TField Field;
+    // The falling stone, in board coordinates.
+    TStone Stone;
+    // The program's tool: moved and turned freely, then committed or rolled back.
+    TStone vStone;
+    // The next stone; its position stays (0, 0).
+    TStone preview;
+    TKey lKey = kNone;
+    std::int32_t level = 0;
+    std::int32_t points = 0;
+    std::int32_t lines = 0;
+
+    void init(int cols, int rows);
+    void nextStone();
+    void actionDown();
+    void actionLeft();
+    void actionRight();
+    void actionRotate();
+    void commitAction();
+    void rollbackAction();
+    // The virtual stone's own cells, 0..3 each.
+    bool getStone(int col, int row) const;
+    // Board cells; every position outside the board reads as filled.
+    bool getField(int col, int row) const;
+    void deleteRow(int row);
+    void setPoints(int count) { points = count; }
+    void setLines(int count) { lines = count; }
+    void setLevel(int count) { level = count; }
+    void flushKey() { lKey = kNone; }
+    int zWidth() const { return Field.ColCount(); }
+    int zHeight() const { return Field.RowCount(); }
+    int zPosX() const { return vStone.Position.X; }
+    int zPosY() const { return vStone.Position.Y; }
+    TKey kLast() const { return lKey; }
+    // 0 <= X < range, uniform; 0 for a range of 0 or less.
+    int getRandom(int range);
+    // Milliseconds since the last init.
+    int zTicks() const;
+
+    // Restarts the random generator; equal seeds give equal games.
+    void seedRandom(std::uint32_t seed);
+
+    // The largest board side init accepts; larger requests are cut to it with a warning.
+    static constexpr int MaxSide = 1000;
+
+protected:
+    void DoAddFunctions(TProgram& prog) override;
+    void DoFunctionBin(const std::string& name, TStringList& params, std::string& result, bool& handled) override;
+
+private:
+    void DoRefresh();
+
+    std::mt19937 generator;
+};
+
+}  // namespace vexo
