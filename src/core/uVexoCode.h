@@ -452,7 +452,8 @@ public:
 
 private:
     std::string v1;
-    std::string scratch1, scratch2;
+    // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
+    std::string scratch1, scratch2, content1, content2;
 };
 
 class TOpRelation : public TOpBianry {

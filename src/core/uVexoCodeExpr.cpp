@@ -195,12 +195,11 @@ const std::string& TOpMath::getValue(bool& halted) {
         const std::string* b = &second;
         if (t1 != TType::vexostr) { scratch1.clear(); QuoteStringTo(v1, scratch1); a = &scratch1; }
         if (t2 != TType::vexostr) { scratch2.clear(); QuoteStringTo(second, scratch2); b = &scratch2; }
-        std::string ca, cb;
-        UnquoteStringTo(*a, ca);
-        UnquoteStringTo(*b, cb);
-        ca += cb;
+        UnquoteStringTo(*a, content1);
+        UnquoteStringTo(*b, content2);
+        content1 += content2;
         result.clear();
-        QuoteStringTo(ca, result);
+        QuoteStringTo(content1, result);
         return result;
     }
 
