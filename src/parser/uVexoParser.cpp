@@ -1,0 +1,920 @@
+// The VexoCode parser: logical lines, blocks and statements, declarations, function headers and
+// expressions, with the German error and warning lines that go with them.
+#include "uVexoParser.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "uVexoParserIntern.h"
+
+namespace vexo {
+
+namespace {
+
+// One logical line as the line reader delivers it: trimmed, without comment.
+struct TLogicalLine {
+    std::string text;
+    std::string word;
+    int index = -1;
+};
+
+// The operator levels of an expression, loosest first. Each relation is a level of its own and
+// splits at its leftmost occurrence (so a chain groups to the right), as do "or" and "and"; the
+// additive and the multiplicative level split at their rightmost operator and so group to the left.
+enum class TFold { right, left };
+enum class TNodeKind { relation, math, logic };
+
+struct TOpText {
+    std::string_view searched;  // what the scan looks for
+    std::string_view stored;    // the operator text the node is made with
+};
+
+struct TLevel {
+    TFold fold;
+    TNodeKind kind;
+    std::vector<TOpText> ops;
+};
+
+const std::vector<TLevel>& Levels() {
+    static const std::vector<TLevel> levels = {
+        {TFold::right, TNodeKind::relation, {{"<=", "<="}}},
+        {TFold::right, TNodeKind::relation, {{">=", ">="}}},
+        {TFold::right, TNodeKind::relation, {{"==", "=="}}},
+        {TFold::right, TNodeKind::relation, {{"!=", "!="}}},
+        // "<>" is the inequality the help page promises; it must be looked for before "<" and ">".
+        {TFold::right, TNodeKind::relation, {{"<>", "!="}}},
+        {TFold::right, TNodeKind::relation, {{"<", "<"}}},
+        {TFold::right, TNodeKind::relation, {{">", ">"}}},
+        {TFold::left, TNodeKind::math, {{"+", "+"}, {"-", "-"}}},
+        {TFold::left, TNodeKind::math, {{"*", "*"}, {"/", "/"}, {" div ", "div"}, {"%", "%"}}},
+        {TFold::right, TNodeKind::logic, {{" or ", "or"}}},
+        {TFold::right, TNodeKind::logic, {{" and ", "and"}}},
+    };
+    return levels;
+}
+
+// A found operator: where it starts, where the text behind it starts, which one of its level.
+struct TFoundOp {
+    std::size_t start;
+    std::size_t behind;
+    std::size_t op;
+};
+
+// Whether the minus at `pos` is a sign: at the start of the text, or where the text before it,
+// trimmed, ends with an operator. Word operators count only as whole words.
+bool isSignMinus(std::string_view text, std::size_t pos) {
+    std::string_view before = trimView(text.substr(0, pos));
+    if (before.empty()) return true;
+    char last = before.back();
+    if (std::string_view("+-*/%<>=").find(last) != std::string_view::npos) return true;
+    for (std::string_view w : {"div", "and", "or", "not"}) {
+        if (before.size() < w.size() || before.compare(before.size() - w.size(), w.size(), w) != 0) continue;
+        if (before.size() == w.size() || isCtl(before[before.size() - w.size() - 1])) return true;
+    }
+    return false;
+}
+
+// Every operator of `level` outside strings at bracket depth 0, left to right, in one pass.
+std::vector<TFoundOp> scanLevel(std::string_view text, const TLevel& level) {
+    std::vector<TFoundOp> found;
+    TQuoteTracker q;
+    int depth = 0;
+    std::size_t skipUntil = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i >= skipUntil && !q.inString && depth == 0 && c != '"' && c != '(' && c != ')') {
+            for (std::size_t k = 0; k < level.ops.size(); ++k) {
+                std::string_view op = level.ops[k].searched;
+                if (text.compare(i, op.size(), op) != 0) continue;
+                if (op == "-" && isSignMinus(text, i)) continue;
+                found.push_back({i, i + op.size(), k});
+                skipUntil = i + op.size();
+                break;
+            }
+        }
+        if (!q.inString) {
+            if (c == '(') ++depth;
+            else if (c == ')') --depth;
+        }
+        q.feed(c);
+    }
+    return found;
+}
+
+std::unique_ptr<TOpBianry> makeNode(TNodeKind kind, std::string_view op) {
+    switch (kind) {
+        case TNodeKind::relation: return std::make_unique<TOpRelation>(op);
+        case TNodeKind::math: return std::make_unique<TOpMath>(op);
+        case TNodeKind::logic: break;
+    }
+    return std::make_unique<TOpBool>(op);
+}
+
+std::string lineMessage(const char* kind, int line, const std::string& msg) {
+    std::string s = kind;
+    s += std::to_string(line);
+    s += " : ";
+    s += msg;
+    return s;
+}
+
+// Counts one level of parse recursion for as long as it lives.
+struct TDepthGuard {
+    int& depth;
+    explicit TDepthGuard(int& d) : depth(d) { ++depth; }
+    ~TDepthGuard() { --depth; }
+};
+
+}  // namespace
+
+// One run of the parser over one source: the state that lives only while `parse` works.
+struct TVexoParser::Impl {
+    Impl(TVexoParser& parser, const std::vector<std::string>& lines, TProgram& program)
+        : P(parser), code(lines), prog(program), curCode(&program), curBlock(program.CodeBlock()) {
+        // The program tree answers name lookups by linear search; large sources would make the
+        // parse quadratic, so the parser keeps its own index of what it has added.
+        for (int i = 0; i < prog.FunctionList().Count(); ++i) addFunctionName(prog.FunctionList().GetItems(i));
+        for (int i = 0; i < prog.Declarations().Count(); ++i) {
+            TDeclaration* d = prog.Declarations().GetDeclaration(i);
+            declsOf(&prog).emplace(d->Name(), d);
+        }
+    }
+
+    TVexoParser& P;
+    const std::vector<std::string>& code;
+    TProgram& prog;
+    TCode* curCode;
+    TCodeBlock* curBlock;
+    int lineIndex = -1;
+    int curLineNr = 0;
+    int exprDepth = 0;
+    std::vector<TFunctionValue*> builtBinCalls;
+
+    std::unordered_map<std::string, std::vector<TFunction*>> functionsByName;
+    std::unordered_map<const TCode*, std::unordered_map<std::string, TDeclaration*>> declarations;
+    std::unordered_map<const TFunction*, std::unordered_map<std::string, TDeclaration*>> parameters;
+
+    // ---- messages ---------------------------------------------------------------------------
+
+    void addError(const std::string& msg) {
+        P.iErrorLog.push_back({lineMessage("Fehler: Zeile ", curLineNr + 1, msg), curLineNr + 1});
+    }
+    void addWarning(const std::string& msg) {
+        P.iWarnings.push_back({lineMessage("Warnung: Zeile ", curLineNr + 1, msg), curLineNr + 1});
+    }
+
+    // ---- scope lookups, the same answers as the tree's own, without linear searches -----------
+
+    std::unordered_map<std::string, TDeclaration*>& declsOf(const TCode* scope) { return declarations[scope]; }
+
+    void addFunctionName(TFunction* f) { functionsByName[f->Name()].push_back(f); }
+
+    void registerDeclaration(TDeclaration* d) {
+        curCode->AddDeclaration(d);
+        declsOf(curCode).emplace(d->Name(), d);  // the first declaration of a name wins lookups
+    }
+
+    void addUserFunction(std::unique_ptr<TFunctionCode> f) {
+        TFunction* added = prog.AddFunction(std::move(f));
+        addFunctionName(added);
+        auto& params = parameters[added];
+        for (int i = 0; i < added->Parameter().Count(); ++i) {
+            TDeclaration* d = added->Parameter().GetDeclaration(i);
+            params.emplace(d->Name(), d);
+        }
+        curCode = added;
+        curBlock = added->CodeBlock();
+    }
+
+    TFunction* scopeFunction() const { return dynamic_cast<TFunction*>(curCode); }
+
+    TDeclaration* findDeclaration(const std::string& name) {
+        if (TFunction* f = scopeFunction()) {
+            if (name == f->Return()->Name()) return f->Return();
+            auto& params = parameters[f];
+            if (auto it = params.find(name); it != params.end()) return it->second;
+            auto& own = declsOf(f);
+            if (auto it = own.find(name); it != own.end()) return it->second;
+        }
+        auto& global = declsOf(&prog);
+        auto it = global.find(name);
+        return it == global.end() ? nullptr : it->second;
+    }
+
+    bool identifierExists(const std::string& name) {
+        if (TFunction* f = scopeFunction()) return name == f->Name() || declsOf(f).count(name) > 0;
+        return functionsByName.count(name) > 0 || declsOf(&prog).count(name) > 0;
+    }
+
+    bool functionExists(const std::string& name) {
+        if (TFunction* f = scopeFunction(); f && name == f->Name()) return true;
+        return functionsByName.count(name) > 0;
+    }
+
+    TFunction* findFunction(const std::string& name, const std::vector<TTypInfo>& types) {
+        if (TFunction* f = scopeFunction(); f && f->Match(name, types, true)) return f;
+        auto it = functionsByName.find(name);
+        if (it == functionsByName.end()) return nullptr;
+        // Exact matches win over conversions; among equals the earlier function wins.
+        for (bool conversion : {false, true})
+            for (TFunction* f : it->second)
+                if (f->Match(name, types, conversion)) return f;
+        return nullptr;
+    }
+
+    // ---- line reader ------------------------------------------------------------------------
+
+    bool nextLine(TLogicalLine& out) {
+        for (;;) {
+            ++lineIndex;
+            if (lineIndex >= static_cast<int>(code.size())) return false;
+            std::string_view t = trimView(code[static_cast<std::size_t>(lineIndex)]);
+            if (t.empty() || parseDirective(t, P.iSoftmode) || isCommentLine(t)) continue;
+            out.text.assign(t.data(), t.size());
+            stripComment(out.text);
+            out.word = firstWord(out.text);
+            out.index = lineIndex;
+            return true;
+        }
+    }
+
+    // ---- block parser -----------------------------------------------------------------------
+
+    bool run() {
+        prog.StateCount = 0;
+        TLogicalLine line;
+        while (nextLine(line)) {
+            curLineNr = line.index;
+            ++prog.StateCount;
+            std::string word = lowerAscii(line.word);
+            bool more = line.text != line.word;  // the line holds more than its keyword
+            if (word == "function") onFunction(line);
+            else if (word == "endfunction") onEndFunction(more);
+            else if (word == "if") onIf(line);
+            else if (word == "elseif") onElseIf(line);
+            else if (word == "else") onElse(more);
+            else if (word == "endif") onEndIf(more);
+            else if (word == "while") onWhile(line);
+            else if (word == "endwhile") onEndWhile(more);
+            else onStatement(line);
+        }
+        return P.iErrorLog.empty();
+    }
+
+    void record(TStatement& s) { P.iLineNumbers.push_back(s.LineNumber()); }
+
+    // A function header goes on over further lines until its colon has text behind it.
+    void onFunction(const TLogicalLine& line) {
+        std::string header = line.text;
+        auto colonState = [](std::string_view text) {  // 0: no colon, 1: colon last, 2: complete
+            std::size_t p = text.find(':');
+            if (p == std::string_view::npos) return 0;
+            return p + 1 == text.size() ? 1 : 2;
+        };
+        int state = colonState(header.size() > 9 ? std::string_view(header).substr(9) : std::string_view());
+        TLogicalLine next;
+        while (state != 2 && nextLine(next)) {
+            header += ' ';
+            header += next.text;
+            state = state == 1 ? 2 : colonState(next.text);
+        }
+        std::unique_ptr<TFunctionCode> f;
+        if (state == 2) f = parseFunctionHeader(header);
+        if (f) addUserFunction(std::move(f));
+        else addError("Fehler in Funktionsdeklaration");
+    }
+
+    void onEndFunction(bool more) {
+        if (TFunction* f = scopeFunction()) {
+            curCode = f->Parent;
+            curBlock = curCode->CodeBlock();
+            if (more) addWarning("code nach endfunction Schlüsselwort wird ignoriert");
+        } else {
+            addError("unerwartetes Funktionsende");
+        }
+    }
+
+    // The header of if, elseif and while goes on over further lines until its first bracket group
+    // is closed. The bracket scan carries over from line to line, so joining stays linear.
+    std::string readConditionHeader(const TLogicalLine& line) {
+        std::string header = line.text;
+        TQuoteTracker q;
+        bool open = false;
+        int depth = 0;
+        auto scan = [&](std::string_view text) {  // true once the first group is closed
+            for (char c : text) {
+                if (!q.inString) {
+                    if (c == '(') {
+                        open = true;
+                        ++depth;
+                    } else if (c == ')' && open && --depth == 0) {
+                        return true;
+                    }
+                }
+                q.feed(c);
+            }
+            return !open;
+        };
+        bool complete = scan(header);
+        TLogicalLine next;
+        while (!complete && nextLine(next)) {
+            header += ' ';
+            header += next.text;
+            complete = scan(" ") || scan(next.text);
+        }
+        return complete ? header : std::string();
+    }
+
+    // Condition of an if, elseif or while header; messages written, null on failure.
+    std::unique_ptr<TExpression> parseCondition(const std::string& headerText, bool loop) {
+        if (headerText.empty()) return nullptr;  // brackets never closed
+        std::string header = headerText, contents;
+        bool followsNothing = true;
+        extractBrackets(header, contents, false, &followsNothing);
+        if (contents.empty()) {
+            addError(loop ? "leere Schleifenbedingung" : "leere Bedingung");
+            return nullptr;
+        }
+        if (!followsNothing)
+            addWarning(loop ? "code nach den Klammern der Schleifenbedingung wird ignoriert"
+                            : "code nach den Klammern der Bedingung wird ignoriert");
+        auto e = parseExpression(contents);
+        if (!e) return nullptr;
+        if (e->Resulttype() != TType::bool_) {
+            addError(loop ? "Typ von Schleifenbedingung muss bool sein" : "Typ von bedingter Anweisung muss bool sein");
+            return nullptr;
+        }
+        return e;
+    }
+
+    TConditional* enclosingIfPart() const {
+        auto* c = dynamic_cast<TConditional*>(curBlock->Parent);
+        return c && c->IfCodeBlock() == curBlock ? c : nullptr;
+    }
+
+    void onIf(const TLogicalLine& line) {
+        auto cond = parseCondition(readConditionHeader(line), false);
+        if (!cond) {
+            addError("Fehler in bedingter Anweisung");
+            return;
+        }
+        auto c = std::make_unique<TConditional>();
+        c->setExpression(std::move(cond));
+        TConditional* added = c.get();
+        curBlock->Add(std::move(c));
+        added->setLineNumber(curLineNr);
+        record(*added);
+        curBlock = added->IfCodeBlock();
+    }
+
+    void onElseIf(const TLogicalLine& line) {
+        TConditional* outer = enclosingIfPart();
+        if (!outer) {
+            addError("unerwarteter ElseIf-Block");
+            return;
+        }
+        auto cond = parseCondition(readConditionHeader(line), false);
+        if (!cond) {
+            addError("Fehler in bedingter Anweisung");
+            return;
+        }
+        auto c = std::make_unique<TConditional>();
+        c->setExpression(std::move(cond));
+        TConditional* added = c.get();
+        outer->ElseCodeBlock()->Add(std::move(c));
+        outer->setIsElseif(true);
+        added->setLineNumber(curLineNr);
+        record(*added);
+        curBlock = added->IfCodeBlock();
+    }
+
+    void onElse(bool more) {
+        TConditional* outer = enclosingIfPart();
+        if (!outer) {
+            addError("unerwarteter Else-Block");
+            return;
+        }
+        curBlock = outer->ElseCodeBlock();
+        if (more) addWarning("code nach else Schlüsselwort wird ignoriert");
+    }
+
+    void onEndIf(bool more) {
+        auto* c = dynamic_cast<TConditional*>(curBlock->Parent);
+        if (!c) {
+            addError("unerwartetes Ende von bedingter Anweisung");
+            return;
+        }
+        if (more) addWarning("code nach endif Schlüsselwort wird ignoriert");
+        curBlock = c->Parent;
+        // One endif closes a whole elseif chain.
+        while (curBlock) {
+            auto* chain = dynamic_cast<TConditional*>(curBlock->Parent);
+            if (!chain || !chain->IsElseif()) break;
+            curBlock = chain->Parent;
+        }
+    }
+
+    void onWhile(const TLogicalLine& line) {
+        auto cond = parseCondition(readConditionHeader(line), true);
+        if (!cond) {
+            addError("Fehler in Schleifendeklaration");
+            return;
+        }
+        auto l = std::make_unique<TLoop>();
+        l->setExpression(std::move(cond));
+        TLoop* added = l.get();
+        curBlock->Add(std::move(l));
+        added->setLineNumber(curLineNr);
+        record(*added);
+        curBlock = added->CodeBlock();
+    }
+
+    void onEndWhile(bool more) {
+        auto* l = dynamic_cast<TLoop*>(curBlock->Parent);
+        if (!l) {
+            addError("unerwartetes Ende von Schleife");
+            return;
+        }
+        curBlock = l->Parent;
+        if (more) addWarning("code nach endwhile Schlüsselwort wird ignoriert");
+    }
+
+    void onStatement(const TLogicalLine& line) {
+        std::string text = line.text;
+        TLogicalLine next;
+        while (text.back() != ';' && nextLine(next)) {
+            if (isBlockKeyword(next.word)) {
+                addWarning("; erwartet, aber " + next.word + " gefunden");
+                lineIndex = next.index - 1;  // the keyword line is read again
+                break;
+            }
+            text += ' ';
+            text += next.text;
+        }
+        std::unique_ptr<TStatement> s = parseDeclaration(text);
+        if (!s) s = parseFunctionCall(text);
+        if (!s) s = parseAssignment(text, true, false);
+        if (!s) {
+            addError("ungültige Anweisung");
+            return;
+        }
+        TStatement* added = s.get();
+        curBlock->Add(std::move(s));
+        added->setLineNumber(curLineNr);
+        record(*added);
+    }
+
+    // ---- declarations, assignments, calls, function headers ----------------------------------
+
+    // One "[ref] type name" piece.
+    bool parseVarDeclaration(std::string_view piece, std::string& name, bool& isRef, TType& type) {
+        name.clear();
+        isRef = false;
+        std::string t = Trim(piece);
+        if (t.empty()) {
+            addError("Fehler in Variablendeklaration: " + t);
+            return false;
+        }
+        std::vector<std::string_view> words;
+        std::string_view rest = t;
+        while (!rest.empty()) {
+            std::size_t p = rest.find(' ');
+            std::string_view w = rest.substr(0, p);
+            if (!w.empty()) words.push_back(w);
+            if (p == std::string_view::npos) break;
+            rest.remove_prefix(p + 1);
+        }
+        if (words.size() != 2 && words.size() != 3) {
+            addError("Fehler in Variablendeklaration: " + t);
+            return false;
+        }
+        bool ok = true;
+        std::string_view typeWord = words[0], nameWord = words[1];
+        if (words.size() == 3) {
+            if (lowerAscii(words[0]) == "ref") {
+                isRef = true;
+            } else {
+                addError("Fehler in Variablendeklaration: ref erwartet " + std::string(words[0]) + " gefunden");
+                ok = false;
+            }
+            typeWord = words[1];
+            nameWord = words[2];
+        }
+        name.assign(nameWord);
+        bool failed = false;
+        type = TypeFromName(typeWord, failed);
+        if (failed) {
+            addError("ungültiger Variablentyp: " + std::string(typeWord));
+            return false;
+        }
+        if (!isValidIdentifier(name)) {
+            addError("Variablenname ungültig: " + name);
+            return false;
+        }
+        return ok;
+    }
+
+    // "name = expression;". An initialiser has no target yet: it is checked against the new
+    // declaration only, never against an older variable of the same name.
+    std::unique_ptr<TAssignment> parseAssignment(std::string_view text, bool mustExist, bool initialiser) {
+        std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos || eq == 0 || (eq + 1 < text.size() && text[eq + 1] == '=')) return nullptr;
+        std::string name = Trim(text.substr(0, eq));
+        std::string_view exprText = trimView(text.substr(eq + 1));
+        if (!exprText.empty() && exprText.back() == ';') exprText.remove_suffix(1);
+        TDeclaration* target = initialiser ? nullptr : findDeclaration(name);
+        if (mustExist && !target) {
+            addError("Variable nicht definiert: " + name);
+            return nullptr;
+        }
+        auto e = parseExpression(exprText);
+        if (!e) return nullptr;
+        auto a = std::make_unique<TAssignment>();
+        a->setDeclaration(target);
+        a->setExpression(std::move(e));
+        if (!a->isTypeMatch()) addError("Typen von Zuweisung stimmen nicht überein");
+        return a;
+    }
+
+    std::unique_ptr<TDeclaration> parseDeclaration(std::string_view statement) {
+        std::string_view text = trimView(statement);
+        bool failed = false;
+        TypeFromName(firstWordView(text), failed);
+        if (failed) return nullptr;
+        std::unique_ptr<TAssignment> init;
+        std::string_view piece;
+        std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) {
+            piece = text;
+            if (!piece.empty() && piece.back() == ';') piece.remove_suffix(1);
+        } else {
+            piece = trimView(text.substr(0, eq));
+            std::size_t blank = text.find(' ');
+            std::string_view initText = blank == std::string_view::npos ? std::string_view() : trimView(text.substr(blank));
+            init = parseAssignment(initText, false, true);
+            if (!init) addError("Fehler in Initialisierung");
+        }
+        std::string name;
+        bool isRef = false;
+        TType type = TType::void_;
+        if (!parseVarDeclaration(piece, name, isRef, type)) return nullptr;
+        if (identifierExists(name)) {
+            addError("Bezeichner wird schon verwendet: " + name);
+            return nullptr;
+        }
+        auto d = std::make_unique<TDeclaration>(type);
+        d->setName(name);
+        d->setIsReference(isRef);
+        registerDeclaration(d.get());
+        if (init) {
+            init->setDeclaration(d.get());
+            bool match = init->isTypeMatch();
+            d->setAssignment(std::move(init));
+            if (!match) addError("Typen von Zuweisung stimmen nicht überein");
+        }
+        return d;
+    }
+
+    std::unique_ptr<TFunctionCall> parseFunctionCall(std::string_view text) {
+        auto v = parseFunctionValue(text);
+        if (!v) return nullptr;
+        auto c = std::make_unique<TFunctionCall>();
+        c->setFunctionValue(std::move(v));
+        return c;
+    }
+
+    // "function name(params): type", complete (its colon has text behind it).
+    std::unique_ptr<TFunctionCode> parseFunctionHeader(std::string_view header) {
+        std::string rest(header.size() > 9 ? header.substr(9) : std::string_view());
+        std::size_t colon = rest.find(':');
+        bool failed = false;
+        TType returnType = TypeFromName(trimView(std::string_view(rest).substr(colon + 1)), failed);
+        if (failed) {
+            addError("Rückgabetyp ungültig");
+            return nullptr;
+        }
+        rest.erase(colon);
+        std::string params;
+        if (!extractBrackets(rest, params, true)) {
+            addError("unvollstädige Parameterliste");
+            return nullptr;
+        }
+        std::string name = Trim(rest);
+        if (name.empty()) {
+            addError("Funktionname konnte nicht ermittelt werden");
+            return nullptr;
+        }
+        if (!isValidIdentifier(name)) {
+            addError("Funktionsname ungültig");
+            return nullptr;
+        }
+        if (identifierExists(name)) {
+            addError("Funktionsname schon verwendet: " + name);
+            return nullptr;
+        }
+        auto f = std::make_unique<TFunctionCode>();
+        f->setName(name);
+        f->setReturnType(returnType);
+        std::string_view list = params;
+        while (!list.empty()) {
+            std::size_t p = list.find_first_of(",;");
+            std::string_view piece = list.substr(0, p);
+            if (!piece.empty()) {
+                std::string pname;
+                bool isRef = false;
+                TType ptype = TType::void_;
+                if (parseVarDeclaration(piece, pname, isRef, ptype)) {
+                    auto d = std::make_unique<TDeclaration>(ptype);
+                    d->setName(pname);
+                    d->setIsReference(isRef);
+                    d->Parent = f->CodeBlock();
+                    f->Parameter().Add(std::move(d));
+                }
+            }
+            if (p == std::string_view::npos) break;
+            list.remove_prefix(p + 1);
+        }
+        return f;
+    }
+
+    // ---- expressions ------------------------------------------------------------------------
+
+    std::unique_ptr<TExpression> parseExpression(std::string_view text) { return parseExpr(text, 0); }
+
+    // Parses `text` trying the operator levels from `firstLevel` on; an operand of a level holds no
+    // operator of that level or a looser one, unless it is wrapped in brackets as a whole.
+    std::unique_ptr<TExpression> parseExpr(std::string_view text, std::size_t firstLevel) {
+        TDepthGuard guard(exprDepth);
+        std::string_view t = trimView(text);
+        if (t.empty()) {
+            addError("leerer Ausdruck");
+            return nullptr;
+        }
+        // The nesting is checked once for a whole expression; with it bounded, so is the recursion.
+        if (exprDepth == 1 && maxBracketDepth(t) > static_cast<std::size_t>(MaxNesting)) {
+            addError("Ausdruck zu tief verschachtelt: mehr als " + std::to_string(MaxNesting) + " Klammerebenen");
+            return nullptr;
+        }
+        while (t.front() == '(' && t.back() == ')') {
+            std::size_t close = 0;
+            if (!matchingBracket(t, 0, close)) {
+                addError("unvollständiger Ausdruck: " + std::string(t));
+                return nullptr;
+            }
+            if (close + 1 != t.size()) break;
+            t = trimView(t.substr(1, t.size() - 2));
+            if (t.empty()) {
+                addError("leerer Ausdruck");
+                return nullptr;
+            }
+            firstLevel = 0;
+        }
+        const auto& levels = Levels();
+        for (std::size_t l = firstLevel; l < levels.size(); ++l) {
+            std::vector<TFoundOp> ops = scanLevel(t, levels[l]);
+            if (ops.empty()) continue;
+            return levels[l].fold == TFold::left ? foldLeft(t, l, ops) : foldRight(t, l, ops);
+        }
+        return parseUnary(t);
+    }
+
+    // The operand texts between the operators found.
+    static std::vector<std::string_view> operandTexts(std::string_view t, const std::vector<TFoundOp>& ops) {
+        std::vector<std::string_view> parts;
+        parts.reserve(ops.size() + 1);
+        std::size_t from = 0;
+        for (const TFoundOp& op : ops) {
+            parts.push_back(t.substr(from, op.start - from));
+            from = op.behind;
+        }
+        parts.push_back(t.substr(from));
+        return parts;
+    }
+
+    bool checkInfix(TOpBianry& node, std::string_view levelText) {
+        if (node.isTypeMatch()) return true;
+        addError("Typen stimmen nicht überein: " + std::string(trimView(levelText)));
+        return false;
+    }
+
+    // a - b - c as (a - b) - c, built in a loop: long chains need no deep recursion.
+    std::unique_ptr<TExpression> foldLeft(std::string_view t, std::size_t l, const std::vector<TFoundOp>& ops) {
+        const TLevel& level = Levels()[l];
+        std::vector<std::string_view> parts = operandTexts(t, ops);
+        std::unique_ptr<TExpression> acc = parseExpr(parts[0], l + 1);
+        if (!acc) return nullptr;
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            std::unique_ptr<TExpression> rhs = parseExpr(parts[k + 1], l + 1);
+            if (!rhs) return nullptr;
+            auto node = makeNode(level.kind, level.ops[ops[k].op].stored);
+            node->setFirstOperand(std::move(acc));
+            node->setSecondOperand(std::move(rhs));
+            std::size_t end = k + 1 < ops.size() ? ops[k + 1].start : t.size();
+            if (!checkInfix(*node, t.substr(0, end))) return nullptr;
+            acc = std::move(node);
+        }
+        return acc;
+    }
+
+    // a == b == c as a == (b == c): operands left to right, nodes from the innermost outwards.
+    std::unique_ptr<TExpression> foldRight(std::string_view t, std::size_t l, const std::vector<TFoundOp>& ops) {
+        const TLevel& level = Levels()[l];
+        std::vector<std::string_view> parts = operandTexts(t, ops);
+        std::vector<std::unique_ptr<TExpression>> operands;
+        operands.reserve(parts.size());
+        for (std::string_view part : parts) {
+            operands.push_back(parseExpr(part, l + 1));
+            if (!operands.back()) return nullptr;
+        }
+        std::unique_ptr<TExpression> acc = std::move(operands.back());
+        for (std::size_t k = ops.size(); k-- > 0;) {
+            auto node = makeNode(level.kind, level.ops[ops[k].op].stored);
+            node->setFirstOperand(std::move(operands[k]));
+            node->setSecondOperand(std::move(acc));
+            std::size_t from = k == 0 ? 0 : ops[k - 1].behind;
+            if (!checkInfix(*node, t.substr(from))) return nullptr;
+            acc = std::move(node);
+        }
+        return acc;
+    }
+
+    // No operator on the top level: "not", a call, a variable or a literal. A run of "not"s is
+    // read in a loop.
+    std::unique_ptr<TExpression> parseUnary(std::string_view t) {
+        std::vector<std::string_view> notTexts;
+        std::unique_ptr<TExpression> acc;
+        while (firstWordView(t) == "not") {
+            notTexts.push_back(t);
+            t = trimView(t.substr(std::min<std::size_t>(4, t.size())));
+            if (t.empty() || (t.front() == '(' && t.back() == ')')) {
+                acc = parseExpr(t, 0);
+                if (!acc) return nullptr;
+                break;
+            }
+        }
+        if (!acc) acc = parseOperand(t);
+        if (!acc) return nullptr;
+        for (std::size_t k = notTexts.size(); k-- > 0;) {
+            auto node = std::make_unique<TOpNot>();
+            node->setFirstOperand(std::move(acc));
+            if (!node->isTypeMatch()) {
+                addError("Ausdruck muss vom Typ bool sein: " + std::string(notTexts[k]));
+                return nullptr;
+            }
+            acc = std::move(node);
+        }
+        return acc;
+    }
+
+    std::unique_ptr<TExpression> parseOperand(std::string_view t) {
+        if (auto v = parseFunctionValue(t)) return v;
+        if (auto v = parseVarValue(t)) return v;
+        bool failed = false;
+        TType type = TypeOfLiteral(t, failed);
+        if (!failed) return std::make_unique<TConstant>(std::string(t), type);
+        if (P.iSoftmode) return std::make_unique<TConstant>(QuoteString(t), TType::vexostr);
+        addError("unbekannter Ausdruck: " + std::string(t));
+        return nullptr;
+    }
+
+    std::unique_ptr<TFunctionValue> parseFunctionValue(std::string_view text) {
+        std::string_view shown = trimView(text);
+        if (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
+        std::string name(shown), argText;
+        if (!extractBrackets(name, argText, true)) {
+            addError("unvollständiger Ausdruck: " + std::string(shown));
+            return nullptr;
+        }
+        if (!functionExists(name)) return nullptr;
+        std::vector<std::unique_ptr<TExpression>> args;
+        if (!argText.empty()) {
+            std::vector<TFoundOp> commas = scanLevel(argText, TLevel{TFold::left, TNodeKind::math, {{",", ","}}});
+            for (std::string_view piece : operandTexts(argText, commas))
+                if (auto e = parseExpression(piece)) args.push_back(std::move(e));
+        }
+        std::vector<TTypInfo> types;
+        types.reserve(args.size());
+        for (const auto& a : args) {
+            auto* v = dynamic_cast<TVarValue*>(a.get());
+            types.push_back({a->Resulttype(), v && v->IsReference()});
+        }
+        TFunction* f = findFunction(name, types);
+        if (!f) {
+            addError("Parameter stimmen nicht mir Funktionsdeklaration überein: " + name);
+            return nullptr;
+        }
+        auto fv = std::make_unique<TFunctionValue>(f);
+        for (auto& a : args) fv->ExpressionList().Add(std::move(a));
+        if (P.iBinCalls && dynamic_cast<TFunctionBin*>(f)) builtBinCalls.push_back(fv.get());
+        return fv;
+    }
+
+    std::unique_ptr<TVarValue> parseVarValue(std::string_view text) {
+        std::string_view t = trimView(text);
+        bool isRef = false;
+        if (t.size() >= 4 && lowerAscii(t.substr(0, 4)) == "ref ") {
+            isRef = true;
+            t = trimView(t.substr(4));
+        }
+        TDeclaration* d = findDeclaration(std::string(t));
+        if (!d) return nullptr;
+        auto v = std::make_unique<TVarValue>(d);
+        v->setIsReference(isRef);
+        return v;
+    }
+
+    // ---- built-in call nodes ----------------------------------------------------------------
+
+    // Hands over the call nodes of built-ins that are still in the tree. Nodes of expressions
+    // that failed were freed with them; an address may since have been reused by a later node, so
+    // only the last record of an address that is still in the tree counts.
+    void deliverBinCalls() {
+        std::unordered_set<const TFunctionValue*> live;
+        std::vector<TCodeBlock*> blocks{prog.CodeBlock()};
+        for (int i = 0; i < prog.FunctionList().Count(); ++i)
+            if (auto* f = dynamic_cast<TFunctionCode*>(prog.FunctionList().GetItems(i))) blocks.push_back(f->CodeBlock());
+        std::vector<TExpression*> exprs;
+        while (!blocks.empty()) {
+            TCodeBlock* b = blocks.back();
+            blocks.pop_back();
+            for (int i = 0; i < b->Count(); ++i) {
+                TStatement* s = b->GetStatement(i);
+                if (auto* d = dynamic_cast<TDeclaration*>(s)) {
+                    if (d->Assignment()) exprs.push_back(d->Assignment()->Expression());
+                } else if (auto* a = dynamic_cast<TAssignment*>(s)) {
+                    exprs.push_back(a->Expression());
+                } else if (auto* c = dynamic_cast<TFunctionCall*>(s)) {
+                    exprs.push_back(c->FunctionValue());
+                } else if (auto* m = dynamic_cast<TMultiLiner*>(s)) {
+                    exprs.push_back(m->Expression());
+                    if (auto* l = dynamic_cast<TLoop*>(s)) blocks.push_back(l->CodeBlock());
+                    if (auto* c2 = dynamic_cast<TConditional*>(s)) {
+                        blocks.push_back(c2->IfCodeBlock());
+                        blocks.push_back(c2->ElseCodeBlock());
+                    }
+                }
+            }
+        }
+        while (!exprs.empty()) {
+            TExpression* e = exprs.back();
+            exprs.pop_back();
+            if (!e) continue;
+            if (auto* fv = dynamic_cast<TFunctionValue*>(e)) {
+                live.insert(fv);
+                for (int i = 0; i < fv->ExpressionList().Count(); ++i) exprs.push_back(fv->ExpressionList().GetExpression(i));
+            } else if (auto* op = dynamic_cast<TOperation*>(e)) {
+                exprs.push_back(op->FirstOperand());
+                if (auto* bin = dynamic_cast<TOpBianry*>(e)) exprs.push_back(bin->SecondOperand());
+            }
+        }
+        std::unordered_set<const TFunctionValue*> taken;
+        std::vector<TFunctionValue*> result;
+        for (std::size_t i = builtBinCalls.size(); i-- > 0;) {
+            TFunctionValue* fv = builtBinCalls[i];
+            if (live.count(fv) && taken.insert(fv).second) result.push_back(fv);
+        }
+        std::reverse(result.begin(), result.end());
+        P.iBinCalls->insert(P.iBinCalls->end(), result.begin(), result.end());
+    }
+};
+
+TVexoParser::TVexoParser() = default;
+TVexoParser::~TVexoParser() = default;
+
+void TVexoParser::Init() { iLineNumbers.clear(); }
+
+bool TVexoParser::parse(const std::vector<std::string>& code, TProgram& prog) {
+    iErrorLog.clear();
+    iWarnings.clear();
+    // A program means the same whatever was parsed before it: soft mode starts off every time.
+    iSoftmode = false;
+    Impl run(*this, code, prog);
+    bool ok = run.run();
+    if (iBinCalls) run.deliverBinCalls();
+    return ok;
+}
+
+bool TVexoParser::parseBinCalls(const std::vector<std::string>& code, TProgram& prog,
+                                std::vector<TFunctionValue*>& binCalls) {
+    iBinCalls = &binCalls;
+    bool ok = parse(code, prog);
+    iBinCalls = nullptr;
+    return ok;
+}
+
+bool ParseProgram(const std::vector<std::string>& code, TProgram& prog, TMessageLines& errors,
+                  TMessageLines& warnings, std::vector<int>* lineNumbers,
+                  std::vector<TFunctionValue*>* binCalls) {
+    // A parser per call: nothing carries over from one parse to the next.
+    TVexoParser parser;
+    bool ok = binCalls ? parser.parseBinCalls(code, prog, *binCalls) : parser.parse(code, prog);
+    errors.clear();
+    if (!ok) errors = parser.ErrorLog();
+    warnings = parser.Warnings();
+    if (lineNumbers)
+        lineNumbers->insert(lineNumbers->end(), parser.LineNumbers().begin(), parser.LineNumbers().end());
+    return ok;
+}
+
+}  // namespace vexo

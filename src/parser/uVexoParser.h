@@ -1,0 +1,96 @@
+// The VexoCode parser: source lines in, program tree plus German error and warning lines out.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uVexoCode.h"
+
+namespace vexo {
+
+// One line of the parser's error or warning list, "Fehler: Zeile 7 : ..." with line = 7 (1-based).
+struct TMessageLine {
+    std::string text;
+    int line;
+};
+using TMessageLines = std::vector<TMessageLine>;
+
+// The single entry point for every host. `prog` is a fresh program into which the sandbox has
+// already added its built-ins. errors: empty when the parse succeeded; warnings: all warning lines.
+// lineNumbers receives the 0-based lines of the executable statements; binCalls every call node of a
+// built-in function that is part of the finished tree, in the order the nodes were built.
+bool ParseProgram(const std::vector<std::string>& code, TProgram& prog, TMessageLines& errors,
+                  TMessageLines& warnings, std::vector<int>* lineNumbers = nullptr,
+                  std::vector<TFunctionValue*>* binCalls = nullptr);
+
+// Parameter-hint scan: the name of the innermost unclosed call before the caret and the 0-based
+// index of the argument being typed. False when the caret stands in no call.
+bool findCallContext(std::string_view textUpToCaret, std::string& name, int& argIndex);
+
+// ---- scanning routines ------------------------------------------------------------------------
+// Positions count from 0. Strings are double-quoted with backslash escapes; brackets are "(" and ")".
+
+// Removes every character of code 32 or below from both ends.
+std::string Trim(std::string_view text);
+// Position of the first "//" outside string literals, or npos.
+std::size_t findComment(std::string_view text);
+// Cuts off the comment (outside strings) and trims; true when a comment was cut off.
+bool stripComment(std::string& text);
+// The trimmed line begins with two slashes.
+bool isCommentLine(std::string_view line);
+// A directive line holds "//!" in its comment; `softmode` is changed by "//!soft=".
+bool parseDirective(std::string_view line, bool& softmode);
+// The characters before the first blank, trimmed; the whole text, trimmed, without a blank.
+std::string firstWord(std::string_view text);
+// One of the eight words that open or close blocks (any letter case).
+bool isBlockKeyword(std::string_view word);
+// One of the thirteen reserved words (any letter case).
+bool isReservedWord(std::string_view word);
+// Whether `name` may be declared as a variable or function.
+bool isValidIdentifier(std::string_view name);
+// Leftmost occurrence of `op` outside strings at bracket depth 0: its start and the position behind.
+bool findOperator(std::string_view text, std::string_view op, std::size_t& start, std::size_t& behind);
+// The first bracket group: true when it balances (a text without brackets does, with empty contents).
+// deleteGroup removes the group from `text`; followsNothing (when given) tells whether only blanks
+// follow the group. `text` is trimmed on success and left alone on failure.
+bool extractBrackets(std::string& text, std::string& contents, bool deleteGroup,
+                     bool* followsNothing = nullptr);
+// Whether `text` ends with one of `tails`, compared exactly; an empty text ends with none.
+bool endsWithAny(std::string_view text, const std::vector<std::string_view>& tails);
+
+// ---- the parser object --------------------------------------------------------------------------
+
+class TVexoParser {
+public:
+    TVexoParser();
+    ~TVexoParser();
+    TVexoParser(const TVexoParser&) = delete;
+    TVexoParser& operator=(const TVexoParser&) = delete;
+
+    // Empties LineNumbers.
+    void Init();
+    // Parses all lines into `prog`; true when no error line was written. Soft mode starts off.
+    bool parse(const std::vector<std::string>& code, TProgram& prog);
+    // As parse, and collects the call nodes of built-ins into `binCalls` (not owned by the list).
+    bool parseBinCalls(const std::vector<std::string>& code, TProgram& prog,
+                       std::vector<TFunctionValue*>& binCalls);
+
+    const TMessageLines& ErrorLog() const { return iErrorLog; }
+    const TMessageLines& Warnings() const { return iWarnings; }
+    const std::vector<int>& LineNumbers() const { return iLineNumbers; }
+    bool Softmode() const { return iSoftmode; }
+
+    // Deepest bracket nesting an expression may have; deeper ones get an error line.
+    static constexpr int MaxNesting = 200;
+
+private:
+    struct Impl;
+    TMessageLines iErrorLog;
+    TMessageLines iWarnings;
+    std::vector<int> iLineNumbers;
+    bool iSoftmode = false;
+    std::vector<TFunctionValue*>* iBinCalls = nullptr;
+};
+
+}  // namespace vexo
