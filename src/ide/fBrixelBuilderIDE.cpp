@@ -1,0 +1,337 @@
+// TfrmBrixelBuilderIDE: the product window with the game view.
+#include "fBrixelBuilderIDE.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "uBoardView.h"
+#include "uIcons.h"
+#include "uVcSandbox.h"
+
+#ifndef BB_UPDATE_HOST
+#define BB_UPDATE_HOST ""
+#endif
+
+namespace {
+QFont Tahoma11(bool bold = false)
+{
+    QFont f("Tahoma");
+    f.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+QFont LucidaConsole13()
+{
+    QFont f("Lucida Console");
+    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(13);
+    return f;
+}
+
+QListWidget* SysList(const QString& name, const QStringList& items)
+{
+    auto* lb = new QListWidget;
+    lb->setObjectName(name);
+    lb->setFrameShape(QFrame::NoFrame);
+    lb->setFont(LucidaConsole13());
+    lb->setFocusPolicy(Qt::NoFocus);
+    lb->setSelectionMode(QAbstractItemView::NoSelection);
+    lb->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lb->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = lb->palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 204));
+    lb->setPalette(pal);
+    lb->addItems(items);
+    for (int i = 0; i < lb->count(); ++i)
+        lb->item(i)->setSizeHint(QSize(10, 13));
+    return lb;
+}
+}  // namespace
+
+TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent)
+{
+    setObjectName("frmBrixelBuilderIDE");
+    setWindowTitle("BrixelBuilder");
+    FileFilter = "Brixelbuilder Code|*.bxc|VexoCode|*.vc|Alle Dateien|*.*";
+    createGameView();
+    sb = std::make_unique<vexo::TSandboxBrixel>();
+    sb->OnRefresh = [this](vexo::TSandboxBrixel*) { SandboxRefresh(); };
+    sb->Field.SetSize(dg->ColCount(), dg->RowCount());
+    FormCreate();
+}
+
+TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
+{
+    // The program tree calls into the sandbox; it goes first.
+    ReleaseProgram();
+    if (sb)
+        sb->OnRefresh = nullptr;
+}
+
+void TfrmBrixelBuilderIDE::createGameView()
+{
+    auto* pnGame = new QWidget;
+    pnGame->setObjectName("PnGame");
+    auto* gl = new QHBoxLayout(pnGame);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->setSpacing(0);
+    PnGrid = new QWidget;
+    PnGrid->setObjectName("PnGrid");
+    auto* pgl = new QVBoxLayout(PnGrid);
+    pgl->setContentsMargins(0, 0, 0, 0);
+    dg = new TDrawGrid;
+    dg->setObjectName("dg");
+    dg->setColCount(10);
+    dg->setRowCount(16);
+    pgl->addWidget(dg);
+    PnGrid->installEventFilter(this);
+    gl->addWidget(PnGrid, 1);
+
+    auto* pnInput = new QWidget;
+    pnInput->setObjectName("PnInput");
+    pnInput->setFixedWidth(91);
+    pnInput->setFont(Tahoma11());
+    auto* il = new QVBoxLayout(pnInput);
+    il->setContentsMargins(8, 4, 8, 4);
+    il->setSpacing(2);
+    auto label = [&](const QString& name, const QString& text) {
+        auto* l = new QLabel(text);
+        l->setObjectName(name);
+        il->addWidget(l);
+        return l;
+    };
+    auto value = [&](const QString& name) {
+        auto* l = new QLabel("0");
+        l->setObjectName(name);
+        l->setFixedSize(73, 14);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, QColor(0, 0, 128));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(pal);
+        il->addWidget(l);
+        return l;
+    };
+    label("LVorschau", "Vorschau");
+    dgVorschau = new TDrawGrid;
+    dgVorschau->setObjectName("dgVorschau");
+    dgVorschau->setColCount(4);
+    dgVorschau->setRowCount(4);
+    dgVorschau->setFixedSize(79, 79);
+    dgVorschau->setEnabled(false);
+    il->addWidget(dgVorschau);
+    il->addSpacing(4);
+    label("LL", "Level");
+    LLevel = value("LLevel");
+    label("LP", "Punkte");
+    LPunkte = value("LPunkte");
+    label("LR", "Reihen");
+    LReihen = value("LReihen");
+    il->addSpacing(4);
+    label("Label2", "virtueller Stein");
+    cbVirtual = new QCheckBox;
+    cbVirtual->setObjectName("cbVirtual");
+    cbVirtual->setFocusPolicy(Qt::NoFocus);
+    connect(cbVirtual, &QCheckBox::toggled, dg, qOverload<>(&QWidget::update));
+    il->addWidget(cbVirtual);
+
+    auto keyAction = [&](const QString& name, const QString& caption, Qt::Key key, vexo::TKey k,
+                         const QString& icon) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        a->setProperty("category", "Game");
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setIcon(ActionIcon(icon));
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, k] {
+            if (sb)
+                sb->lKey = k;
+        });
+        addAction(a);
+        return a;
+    };
+    AcLeft = keyAction("AcLeft", "<", Qt::Key_Left, vexo::kLeft, "left");
+    AcRight = keyAction("AcRight", ">", Qt::Key_Right, vexo::kRight, "right");
+    AcDown = keyAction("AcDown", "v", Qt::Key_Down, vexo::kDown, "down");
+    AcRotate = keyAction("AcRotate", "^", Qt::Key_Up, vexo::kRotate, "rotate");
+    auto* keys = new QWidget;
+    auto* kl = new QGridLayout(keys);
+    kl->setContentsMargins(0, 0, 0, 0);
+    kl->setSpacing(0);
+    auto keyButton = [&](QAction* a, int row, int col) {
+        auto* b = new QToolButton;
+        b->setObjectName("Bt" + a->objectName().mid(2));
+        b->setDefaultAction(a);
+        b->setFixedSize(23, 22);
+        b->setFocusPolicy(Qt::NoFocus);
+        kl->addWidget(b, row, col);
+    };
+    keyButton(AcRotate, 0, 1);
+    keyButton(AcLeft, 1, 0);
+    keyButton(AcDown, 1, 1);
+    keyButton(AcRight, 1, 2);
+    il->addWidget(keys);
+    il->addStretch(1);
+    gl->addWidget(pnInput);
+    PnModuleLayout->addWidget(pnGame);
+
+    auto* pnSystem = new QWidget;
+    pnSystem->setObjectName("PnSystem");
+    pnSystem->setFixedHeight(83);
+    auto* sl = new QHBoxLayout(pnSystem);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
+    auto* names = SysList("ListBoxSystem", {"zWidth  =", "zHeight =", "zPosX   =", "zPosY   =", "kLast   = ", "zTicks  = "});
+    // Wide enough for the labels in whatever monospace font stands in for Lucida Console.
+    names->setFixedWidth(std::max(81, names->fontMetrics().horizontalAdvance("kLast   = ") + 8));
+    LBoxSysVars = SysList("LBoxSysVars", {"0", "0", "0", "0", "kNone", "0"});
+    auto* desc = SysList("lBoxSysVarsDesc", {"Breite des Feldes", "Höhe des Feldes", "X -virtueller Stein",
+                                             "Y -virtueller Stein", "letzter Tastendruck", "Anzahl Millisekunden"});
+    desc->setFixedWidth(std::max(193, desc->fontMetrics().horizontalAdvance("Anzahl Millisekunden") + 8));
+    sl->addWidget(names);
+    sl->addWidget(LBoxSysVars, 1);
+    sl->addWidget(desc);
+    PnCodeVarsLayout->insertWidget(0, pnSystem);
+
+    dg->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool selected) {
+        if (!sb || !sb->Field.Valid(col, row)) {
+            DrawTile(p, r, vexo::clWhite, false);
+            return;
+        }
+        DrawTile(p, r, sb->Field.GetCell(col, row)->Color, false);
+        if (selected) {
+            p.setPen(QPen(Qt::red, 0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        if (cbVirtual->isChecked() && sb->vStone.isStone(col, row))
+            DrawTile(p, r, sb->vStone.Color, true);
+        if (sb->Stone.isStone(col, row))
+            DrawTile(p, r, sb->Stone.Color, false);
+    };
+    dg->OnMouseMove = [this](QPoint pos) { dgMouseMove(pos); };
+    dgVorschau->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool) {
+        vexo::TColor c = vexo::clWhite;
+        if (sb && sb->preview.Valid(col, row))
+            c = sb->preview.GetCell(col, row)->Color;
+        DrawTile(p, r, c, false);
+    };
+}
+
+vexo::TVexoSandBox* TfrmBrixelBuilderIDE::sandbox()
+{
+    return sb.get();
+}
+
+void TfrmBrixelBuilderIDE::ReloadSandBox()
+{
+    if (!sb)
+        return;
+    if (Delay() > 0) {
+        const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
+                                    QString::number(sb->zPosX()), QString::number(sb->zPosY()),
+                                    QString::fromStdString(vexo::KeyToValue(sb->kLast())),
+                                    QString::number(sb->zTicks())};
+        for (int i = 0; i < values.size() && i < LBoxSysVars->count(); ++i)
+            if (LBoxSysVars->item(i)->text() != values[i])
+                LBoxSysVars->item(i)->setText(values[i]);
+    }
+    auto setNumber = [](QLabel* l, int v) {
+        const QString t = QString::number(v);
+        if (l->text() != t)
+            l->setText(t);
+    };
+    setNumber(LPunkte, sb->points);
+    setNumber(LLevel, sb->level);
+    setNumber(LReihen, sb->lines);
+}
+
+void TfrmBrixelBuilderIDE::SandboxRefresh()
+{
+    if (sb->Field.ColCount() != dg->ColCount())
+        dg->setColCount(sb->Field.ColCount());
+    if (sb->Field.RowCount() != dg->RowCount())
+        dg->setRowCount(sb->Field.RowCount());
+    PnGridResize();
+    // Scheduled rather than painted at once: the run loop returns to the event loop after every
+    // statement (after every slice at top speed), and that is when the board shows.
+    dg->update();
+    dgVorschau->update();
+}
+
+void TfrmBrixelBuilderIDE::PnGridResize()
+{
+    const int cols = std::max(1, dg->ColCount()), rows = std::max(1, dg->RowCount());
+    const int size = std::max(1, std::min(dg->width() / cols, dg->height() / rows));
+    dg->setDefaultColWidth(size);
+    dg->setDefaultRowHeight(size);
+}
+
+void TfrmBrixelBuilderIDE::dgMouseMove(QPoint pos)
+{
+    const QPoint cell = dg->MouseCoord(pos);
+    if (sb && cell.x() >= 0 && sb->Field.Valid(cell.x(), cell.y())) {
+        setStatusPanel(0, QString("Spalte %1").arg(cell.x()));
+        setStatusPanel(1, QString("Zeile %1").arg(cell.y()));
+        dg->setSelection(cell);
+    } else {
+        dg->setSelection({-1, -1});
+    }
+}
+
+bool TfrmBrixelBuilderIDE::eventFilter(QObject* obj, QEvent* e)
+{
+    if (obj == PnGrid && e->type() == QEvent::Resize)
+        PnGridResize();
+    return TfrmVexoIDE::eventFilter(obj, e);
+}
+
+void TfrmBrixelBuilderIDE::resizeEvent(QResizeEvent* e)
+{
+    TfrmVexoIDE::resizeEvent(e);
+    PnGridResize();
+}
+
+QWidget* TfrmBrixelBuilderIDE::getSplash()
+{
+    return nullptr;
+}
+
+std::string TfrmBrixelBuilderIDE::getUpdateUrl()
+{
+    const std::string host = BB_UPDATE_HOST;
+    return host.empty() ? std::string() : "http://" + host + "/version.php";
+}
+
+std::string TfrmBrixelBuilderIDE::getVersion()
+{
+    return "2.0";
+}
+
+void TfrmBrixelBuilderIDE::ShowAbout()
+{
+    // The About window comes with its own issue.
+}
+
+void TfrmBrixelBuilderIDE::UpdateRunActions()
+{
+    TfrmVexoIDE::UpdateRunActions();
+    const bool running = IsRunning();
+    for (QAction* a : {AcLeft, AcRight, AcDown, AcRotate})
+        if (a)
+            a->setEnabled(running);
+}

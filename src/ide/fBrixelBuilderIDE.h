@@ -1,0 +1,57 @@
+// TfrmBrixelBuilderIDE: the product window. It owns the game sandbox and shows the board, the
+// preview, the scores and the game's environment values, and hands the arrow keys to the program.
+#pragma once
+
+#include <memory>
+
+#include "fVexoIDE.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class TDrawGrid;
+
+namespace vexo {
+class TSandboxBrixel;
+}
+
+class TfrmBrixelBuilderIDE : public TfrmVexoIDE {
+    Q_OBJECT
+public:
+    explicit TfrmBrixelBuilderIDE(QWidget* parent = nullptr);
+    ~TfrmBrixelBuilderIDE() override;
+
+    vexo::TVexoSandBox* sandbox() override;
+    void ReloadSandBox() override;
+    QWidget* getSplash() override;
+    std::string getUpdateUrl() override;
+    std::string getVersion() override;
+    void ShowAbout() override;
+    void UpdateRunActions() override;
+
+    vexo::TSandboxBrixel* game() const { return sb.get(); }
+    TDrawGrid* board() const { return dg; }
+    TDrawGrid* previewGrid() const { return dgVorschau; }
+    void SandboxRefresh();
+    void PnGridResize();
+    void dgMouseMove(QPoint pos);
+
+    QAction *AcLeft = nullptr, *AcRight = nullptr, *AcDown = nullptr, *AcRotate = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
+
+private:
+    void createGameView();
+
+    std::unique_ptr<vexo::TSandboxBrixel> sb;
+    QWidget* PnGrid = nullptr;
+    TDrawGrid* dg = nullptr;
+    TDrawGrid* dgVorschau = nullptr;
+    QLabel* LLevel = nullptr;
+    QLabel* LPunkte = nullptr;
+    QLabel* LReihen = nullptr;
+    QCheckBox* cbVirtual = nullptr;
+    QListWidget* LBoxSysVars = nullptr;
+};

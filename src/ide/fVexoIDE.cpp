@@ -1,0 +1,717 @@
+// TfrmVexoIDE: construction of the window (layout, editor, actions, menus) and its life cycle.
+#include "fVexoIDE.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+#include "uHelperPageControl.h"
+#include "uIcons.h"
+#include "uSplitterPaint.h"
+#include "uTextCodec.h"
+#include "uVcTypes.h"
+#include "uVexoCode.h"
+#include "uVexoDebugSyneditPlugin.h"
+#include "uVexoLexer.h"
+#include "uVexoSandbox.h"
+
+namespace {
+const QColor kVarsBack(255, 255, 204);
+
+QFont LucidaConsole()
+{
+    QFont f("Lucida Console");
+    f.setStyleHint(QFont::Monospace);
+    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
+    f.setPixelSize(13);
+    return f;
+}
+
+QFont CourierNew(int px)
+{
+    QFont f("Courier New");
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    // The editor component sizes its fonts in points: 13 pixels at the usual 96 dots per inch.
+    f.setPointSizeF(px * 72.0 / 96.0);
+    return f;
+}
+}  // namespace
+
+TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("frmVexoIDE");
+    setWindowTitle("VexoIDE");
+    QFont tahoma("Tahoma");
+    tahoma.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    runTimer = new QTimer(this);
+    runTimer->setSingleShot(true);
+    connect(runTimer, &QTimer::timeout, this, &TfrmVexoIDE::RunTick);
+    createActions();
+    createLayout();
+    createMenus();
+    setupEditor();
+    FaultBox = [this](const QString& msg) {
+        auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), msg, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    resize(943, 576 + 90);
+}
+
+TfrmVexoIDE::~TfrmVexoIDE()
+{
+    runTimer->stop();
+    ReleaseProgram();
+    vexo::SetMsgFallback({});
+}
+
+void TfrmVexoIDE::ReleaseProgram()
+{
+    runTimer->stop();
+    inRunLoop = false;
+    if (!myProgram)
+        return;
+    myProgram->OnLineNumber = nullptr;
+    myProgram->OnCodeError = nullptr;
+    myProgram->OnStateChanged = nullptr;
+    myProgram.reset();
+}
+
+QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, const QString& caption,
+                                 const QString& hint, const QKeySequence& key, const QString& icon)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setProperty("category", category);
+    // A hint "short|long" gives the tool tip and the status line text.
+    const QStringList parts = hint.split('|');
+    a->setToolTip(parts.value(0));
+    a->setStatusTip(parts.size() > 1 ? parts.value(1) : parts.value(0));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    if (!icon.isEmpty())
+        a->setIcon(ActionIcon(icon));
+    addAction(a);
+    return a;
+}
+
+void TfrmVexoIDE::createActions()
+{
+    const QKeySequence none;
+    AcClose = makeAction("AcClose", "", "Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q, "close");
+    AcNew = makeAction("AcNew", "Code", "Neu", "Neu", Qt::CTRL | Qt::Key_N, "new");
+    AcLoadCode = makeAction("AcLoadCode", "Code", "Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L, "load");
+    AcSaveCode = makeAction("AcSaveCode", "Code", "Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S, "save");
+    AcSaveCodeAs = makeAction("AcSaveCodeAs", "Code", "Speichern unter...", "Speichert den Quelltext unter",
+                              Qt::CTRL | Qt::SHIFT | Qt::Key_S, "saveas");
+    AcHelp = makeAction("AcHelp", "", "Hilfe", "Hilfe", Qt::Key_F1, "help");
+    AcAbout = makeAction("AcAbout", "", "About...", "About...", none, "about");
+    AcFontPlus = makeAction("AcFontPlus", "", "Schrift +", "vergrößert die Schriftart im Editor",
+                            Qt::CTRL | Qt::Key_Plus, "fontplus");
+    AcFontMinus = makeAction("AcFontMinus", "", "Schrift -", "verkleinert die Schriftart im Editor",
+                             Qt::CTRL | Qt::SHIFT | Qt::Key_Plus, "fontminus");
+    AcStart = makeAction("AcStart", "Run", "Start", "Startet die Programmausführung", Qt::Key_F5, "start");
+    AcStop = makeAction("AcStop", "Run", "Stop", "Stoppt die Programmausführung", Qt::Key_F8, "stop");
+    AcPause = makeAction("AcPause", "Run", "Pause", "Hält das Programm an", Qt::Key_F6, "pause");
+    AcStep = makeAction("AcStep", "Run", "Schritt", "Nächsten Befehl ausführen", Qt::Key_F7, "step");
+    AcParse = makeAction("AcParse", "Run", "Parse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9, "parse");
+    AcFind = makeAction("AcFind", "", "Suchen", "Suchen", Qt::CTRL | Qt::Key_F, "find");
+    AcFindNext = makeAction("AcFindNext", "", "Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3, "findnext");
+    AcFindPrev = makeAction("AcFindPrev", "", "Vorigen Suchen", "Voriges Vorkommen suchen",
+                            Qt::SHIFT | Qt::Key_F3, "findprev");
+    AcFindReplace = makeAction("AcFindReplace", "", "Suchen und Ersetzen", "Suchen und Ersetzen",
+                               Qt::CTRL | Qt::Key_R, "replace");
+    AcAddBreak = makeAction("AcAddBreak", "", "Haltepunkt hinzufügen", "Haltepunkt hinzufügen", none, "addbreak");
+    AcRemoveBreak = makeAction("AcRemoveBreak", "", "Haltepunkt entfernen", "Haltepunkt entfernen", none, "removebreak");
+    AcDebugCode = makeAction("AcDebugCode", "", "Debug Code laden", "Debug Code laden", Qt::CTRL | Qt::Key_D, "");
+    AcDelayMin = makeAction("AcDelayMin", "", "Höchste Ausführungsgeschwindigkeit",
+                            "Höchste Ausführungsgeschwindigkeit", none, "fast");
+    AcDelayMax = makeAction("AcDelayMax", "", "Niedrigste Ausführungsgeschwindigkeit",
+                            "Niedrigste Ausführungsgeschwindigkeit", none, "slow");
+    AcCopy = makeAction("AcCopy", "Edit", "Kopieren", "Kopieren|Auswahl in die Zwischenablage kopieren",
+                        Qt::CTRL | Qt::Key_C, "copy");
+    AcPaste = makeAction("AcPaste", "Edit", "Einfügen", "Einfügen|Inhalt der Zwischenablage einfügen",
+                         Qt::CTRL | Qt::Key_V, "paste");
+    AcCut = makeAction("AcCut", "Edit", "Ausschneiden", "Ausschneiden|Auswahl in die Zwischenablage verschieben",
+                       Qt::CTRL | Qt::Key_X, "cut");
+    AcSelectAll = makeAction("AcSelectAll", "Edit", "Alles &markieren", "Alles markieren|Gesamtes Dokument auswählen",
+                             Qt::CTRL | Qt::Key_A, "selectall");
+    AcEditorOptions = makeAction("AcEditorOptions", "", "Editor - Optionen", "Optionen und Informationen zum Editor",
+                                 none, "options");
+    AcSaveCode->setEnabled(false);
+    AcStop->setEnabled(false);
+    AcPause->setEnabled(false);
+
+    connect(AcClose, &QAction::triggered, this, &QWidget::close);
+    connect(AcAbout, &QAction::triggered, this, [this] { ShowAbout(); });
+    connect(AcFontPlus, &QAction::triggered, this, [this] { MemoCode->zoomIn(); });
+    connect(AcFontMinus, &QAction::triggered, this, [this] { MemoCode->zoomOut(); });
+    connect(AcStart, &QAction::triggered, this, &TfrmVexoIDE::AcStartExecute);
+    connect(AcStop, &QAction::triggered, this, &TfrmVexoIDE::StopProgram);
+    connect(AcPause, &QAction::triggered, this, &TfrmVexoIDE::PauseProgram);
+    connect(AcStep, &QAction::triggered, this, &TfrmVexoIDE::StepProgram);
+    connect(AcParse, &QAction::triggered, this, [this] { ParseCode(); });
+    connect(AcAddBreak, &QAction::triggered, this, &TfrmVexoIDE::AcAddBreakExecute);
+    connect(AcRemoveBreak, &QAction::triggered, this, &TfrmVexoIDE::AcRemoveBreakExecute);
+    connect(AcDelayMin, &QAction::triggered, this, [this] { SetSpeed(100); });
+    connect(AcDelayMax, &QAction::triggered, this, [this] { SetSpeed(0); });
+    connect(AcDebugCode, &QAction::triggered, this, [this] {
+        const QString path = QCoreApplication::applicationDirPath() + "/debugcode.vc";
+        if (QFileInfo::exists(path))
+            LoadCodeFile(path);
+    });
+    connect(AcCopy, &QAction::triggered, this, [this] { editAction("copy"); });
+    connect(AcPaste, &QAction::triggered, this, [this] { editAction("paste"); });
+    connect(AcCut, &QAction::triggered, this, [this] { editAction("cut"); });
+    connect(AcSelectAll, &QAction::triggered, this, [this] { editAction("selectAll"); });
+}
+
+// The standard edit commands act on whichever control has the focus.
+void TfrmVexoIDE::editAction(const QString& what)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (auto* sci = qobject_cast<QsciScintilla*>(w)) {
+        if (what == "copy") sci->copy();
+        else if (what == "paste") sci->paste();
+        else if (what == "cut") sci->cut();
+        else sci->selectAll();
+    } else if (auto* pte = qobject_cast<QPlainTextEdit*>(w)) {
+        if (what == "copy") pte->copy();
+        else if (what == "paste") pte->paste();
+        else if (what == "cut") pte->cut();
+        else pte->selectAll();
+    } else if (auto* le = qobject_cast<QLineEdit*>(w)) {
+        if (what == "copy") le->copy();
+        else if (what == "paste") le->paste();
+        else if (what == "cut") le->cut();
+        else le->selectAll();
+    } else if (auto* lb = qobject_cast<QListWidget*>(w)) {
+        if (what == "copy" && lb->currentItem())
+            QApplication::clipboard()->setText(lb->currentItem()->text());
+        else if (what == "selectAll")
+            lb->selectAll();
+    }
+}
+
+QAction* TfrmVexoIDE::action(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmVexoIDE::createMenus()
+{
+    QMenuBar* mb = menuBar();
+    mb->setObjectName("MainMenu");
+    QMenu* m = mb->addMenu("Datei");
+    m->addActions({AcNew, AcLoadCode, AcSaveCode, AcSaveCodeAs});
+    m->addSeparator();
+    m->addAction(AcClose);
+    m = mb->addMenu("Bearbeiten");
+    m->addActions({AcCopy, AcPaste, AcCut, AcSelectAll});
+    m = mb->addMenu("Suchen");
+    m->addActions({AcFind, AcFindNext, AcFindPrev, AcFindReplace});
+    m = mb->addMenu("Ansicht");
+    m->addActions({AcFontPlus, AcFontMinus});
+    m->addSeparator();
+    acShowToolbar = m->addAction("Toolbar anzeigen");
+    acShowToolbar->setObjectName("MIShowToolbar");
+    acShowToolbar->setCheckable(true);
+    acShowToolbar->setChecked(true);
+    connect(acShowToolbar, &QAction::toggled, ToolBar, &QWidget::setVisible);
+    acShowProgramBar = m->addAction("Programmleiste anzeigen");
+    acShowProgramBar->setObjectName("MIShowProgramBar");
+    acShowProgramBar->setCheckable(true);
+    acShowProgramBar->setChecked(true);
+    connect(acShowProgramBar, &QAction::toggled, PnTools, &QWidget::setVisible);
+    menuProgram = mb->addMenu("Programm");
+    menuProgram->addActions({AcStart, AcPause, AcStep, AcStop, AcParse});
+    menuProgram->addSeparator();
+    menuProgram->addActions({AcDelayMax, AcDelayMin});
+    m = mb->addMenu("?");
+    m->addActions({AcHelp, AcAbout});
+    m->addSeparator();
+    m->addAction(AcEditorOptions);
+    // The debug menu stays hidden; its action sits on the window, so Ctrl+D still works.
+    m = new QMenu("Debug", this);
+    m->setObjectName("MDebug");
+    m->addAction(AcDebugCode);
+
+    PopupBreaks = new QMenu(this);
+    PopupBreaks->setObjectName("PopupBreaks");
+    PopupBreaks->addActions({AcCopy, AcCut, AcPaste, AcSelectAll});
+    PopupBreaks->addSeparator();
+    PopupBreaks->addActions({AcAddBreak, AcRemoveBreak});
+}
+
+void TfrmVexoIDE::createLayout()
+{
+    ToolBar = addToolBar("Toolbar");
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->addAction(AcClose);
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcNew, AcLoadCode, AcSaveCode, AcSaveCodeAs});
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcFind, AcFindReplace, AcFindPrev, AcFindNext});
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcFontPlus, AcFontMinus});
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcAddBreak, AcRemoveBreak});
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcStart, AcStop, AcPause, AcStep, AcParse});
+    ToolBar->addSeparator();
+    ToolBar->addActions({AcHelp, AcAbout});
+
+    auto* pnDelay = new QWidget;
+    pnDelay->setObjectName("PnDelay");
+    auto* dl = new QHBoxLayout(pnDelay);
+    dl->setContentsMargins(4, 0, 4, 0);
+    dl->setSpacing(2);
+    auto* btMax = new QToolButton;
+    btMax->setObjectName("BtDelayMax");
+    btMax->setAutoRaise(true);
+    btMax->setIcon(ActionIcon("slow"));
+    btMax->setToolTip("Niedrigste Ausführungsgeschwindigkeit");
+    connect(btMax, &QToolButton::clicked, AcDelayMax, &QAction::trigger);
+    TrackBar = new QSlider(Qt::Horizontal);
+    TrackBar->setObjectName("TrackBar");
+    TrackBar->setRange(0, 99);
+    TrackBar->setFixedWidth(150);
+    connect(TrackBar, &QSlider::valueChanged, this, [this](int v) { SetSpeed(v); });
+    auto* btMin = new QToolButton;
+    btMin->setObjectName("BtDelayMin");
+    btMin->setAutoRaise(true);
+    btMin->setIcon(ActionIcon("fast"));
+    btMin->setToolTip("Höchste Ausführungsgeschwindigkeit");
+    connect(btMin, &QToolButton::clicked, AcDelayMin, &QAction::trigger);
+    dl->addWidget(btMax);
+    dl->addWidget(TrackBar);
+    dl->addWidget(btMin);
+    ToolBar->addWidget(pnDelay);
+
+    PnClient = new QWidget;
+    PnClient->setObjectName("PnClient");
+    auto* cl = new QVBoxLayout(PnClient);
+    cl->setContentsMargins(0, 0, 0, 0);
+    SplitterLeft = new TDottedSplitter(Qt::Horizontal);
+    SplitterLeft->setObjectName("SplitterLeft");
+    cl->addWidget(SplitterLeft);
+    setCentralWidget(PnClient);
+
+    PnLeft = new QWidget;
+    PnLeft->setObjectName("PnLeft");
+    auto* ll = new QVBoxLayout(PnLeft);
+    ll->setContentsMargins(0, 0, 0, 0);
+    SplitterModule = new TDottedSplitter(Qt::Vertical);
+    SplitterModule->setObjectName("SplitterModule");
+    ll->addWidget(SplitterModule);
+    PnModule = new QWidget;
+    PnModule->setObjectName("PnModule");
+    PnModuleLayout = new QVBoxLayout(PnModule);
+    PnModuleLayout->setContentsMargins(0, 0, 0, 0);
+    PnCodeVars = new QWidget;
+    PnCodeVars->setObjectName("PnCodeVars");
+    PnCodeVarsLayout = new QVBoxLayout(PnCodeVars);
+    PnCodeVarsLayout->setContentsMargins(0, 0, 0, 0);
+    PnCodeVarsLayout->setSpacing(0);
+    auto* varRow = new QWidget;
+    auto* vl = new QHBoxLayout(varRow);
+    vl->setContentsMargins(0, 0, 0, 0);
+    vl->setSpacing(0);
+    auto makeVarList = [&](const QString& name) {
+        auto* lb = new QListWidget;
+        lb->setObjectName(name);
+        lb->setFrameShape(QFrame::NoFrame);
+        lb->setFont(LucidaConsole());
+        QPalette pal = lb->palette();
+        pal.setColor(QPalette::Base, kVarsBack);
+        lb->setPalette(pal);
+        lb->setUniformItemSizes(true);
+        return lb;
+    };
+    lBoxCodeVarNames = makeVarList("lBoxCodeVarNames");
+    lBoxCodeVarNames->setFixedWidth(151);
+    lBoxCodeVarValues = makeVarList("lBoxCodeVarValues");
+    vl->addWidget(lBoxCodeVarNames);
+    vl->addWidget(lBoxCodeVarValues);
+    PnCodeVarsLayout->addWidget(varRow);
+    SplitterModule->addWidget(PnModule);
+    SplitterModule->addWidget(PnCodeVars);
+    SplitterModule->setSizes({361, 215});
+    SplitterModule->setStretchFactor(1, 1);
+
+    PnRight = new QWidget;
+    PnRight->setObjectName("PnRight");
+    auto* rl = new QVBoxLayout(PnRight);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(0);
+    PnTools = new QWidget;
+    PnTools->setObjectName("PnTools");
+    PnTools->setFixedHeight(40);
+    auto* tl = new QHBoxLayout(PnTools);
+    tl->setContentsMargins(6, 7, 6, 7);
+    tl->setSpacing(4);
+    auto makeButton = [&](const QString& name, QAction* a) {
+        auto* b = new QPushButton;
+        b->setObjectName(name);
+        b->setFixedSize(100, 26);
+        b->setIcon(a->icon());
+        b->setToolTip(a->toolTip());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        b->setEnabled(a->isEnabled());
+        b->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(a)));
+        tl->addWidget(b);
+        return b;
+    };
+    makeButton("BtStart", AcStart);
+    makeButton("BtStop", AcStop);
+    makeButton("BtPause", AcPause);
+    makeButton("BtStep", AcStep);
+    auto* bar = new QLabel("|");
+    bar->setObjectName("LSep");
+    tl->addWidget(bar);
+    makeButton("BtCheck", AcParse);
+    tl->addStretch(1);
+    rl->addWidget(PnTools);
+
+    SplitterMessages = new TDottedSplitter(Qt::Vertical);
+    SplitterMessages->setObjectName("SplitterMessages");
+    rl->addWidget(SplitterMessages);
+    MemoCode = new QsciScintilla;
+    MemoCode->setObjectName("MemoCode");
+    SplitterMessages->addWidget(MemoCode);
+    PctrlMsg = new QTabWidget;
+    PctrlMsg->setObjectName("PctrlMsg");
+    auto makePage = [&](const QString& name, const QString& caption, QWidget* content) {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        auto* pl = new QVBoxLayout(page);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(content);
+        PctrlMsg->addTab(page, caption);
+        return page;
+    };
+    MemoLog = new QPlainTextEdit;
+    MemoLog->setObjectName("MemoLog");
+    MemoLog->setReadOnly(true);
+    MemoLog->setFrameShape(QFrame::NoFrame);
+    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lBoxErrors = new QListWidget;
+    lBoxErrors->setObjectName("lBoxErrors");
+    lBoxErrors->setFrameShape(QFrame::NoFrame);
+    lBoxBreaks = new QListWidget;
+    lBoxBreaks->setObjectName("lBoxBreaks");
+    lBoxBreaks->setFrameShape(QFrame::NoFrame);
+    tsMsg = makePage("tsMsg", "Meldungen", MemoLog);
+    tsErrors = makePage("tsErrors", "Fehler", lBoxErrors);
+    tsBreaks = makePage("tsBreaks", "Haltepunkte", lBoxBreaks);
+    SplitterMessages->addWidget(PctrlMsg);
+    SplitterMessages->setSizes({400, 176});
+    SplitterMessages->setStretchFactor(0, 1);
+
+    SplitterLeft->addWidget(PnLeft);
+    SplitterLeft->addWidget(PnRight);
+    SplitterLeft->setSizes({393, 545});
+    SplitterLeft->setStretchFactor(1, 1);
+
+    QStatusBar* sb = statusBar();
+    sb->setObjectName("SBar");
+    const int widths[6] = {100, 100, 50, 100, 100, 200};
+    for (int i = 0; i < 6; ++i) {
+        SBarPanels[i] = new QLabel;
+        SBarPanels[i]->setObjectName(QString("SBarPanel%1").arg(i));
+        SBarPanels[i]->setFixedWidth(widths[i]);
+        SBarPanels[i]->setFrameShape(QFrame::StyledPanel);
+        sb->addWidget(SBarPanels[i], i == 5 ? 1 : 0);
+    }
+    SBarPanels[5]->setMinimumWidth(200);
+    SBarPanels[5]->setMaximumWidth(QWIDGETSIZE_MAX);
+    SBarPanels[2]->setText("Code");
+
+    lBoxErrors->setContextMenuPolicy(Qt::NoContextMenu);
+    lBoxBreaks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lBoxBreaks, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupBreaks->popup(lBoxBreaks->mapToGlobal(p)); });
+    connect(lBoxBreaks, &QListWidget::itemDoubleClicked, this, [this] { lBoxBreaksDblClick(); });
+    connect(lBoxErrors, &QListWidget::itemDoubleClicked, this, [this] { lBoxErrorsDblClick(); });
+}
+
+void TfrmVexoIDE::setupEditor()
+{
+    QsciScintilla* ed = MemoCode;
+    ed->setUtf8(true);
+    SynGeneralSyn = new TVexoLexer(ed);
+    SynGeneralSyn->setBaseFont(CourierNew(13));
+    ed->setLexer(SynGeneralSyn);
+    ed->setFont(CourierNew(13));
+    ed->setPaper(Qt::white);
+    ed->setCaretLineVisible(true);
+    ed->setCaretLineBackgroundColor(QToolTip::palette().color(QPalette::ToolTipBase));
+    ed->setTabWidth(3);
+    ed->setIndentationsUseTabs(false);
+    ed->setAutoIndent(true);
+    ed->setTabIndents(true);
+    ed->setBackspaceUnindents(false);
+    ed->setFrameShape(QFrame::NoFrame);
+    ed->setEolMode(QsciScintilla::EolUnix);
+    // Scroll width follows the longest line; the caret may go past a line end.
+    ed->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+    ed->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
+    ed->SendScintilla(QsciScintilla::SCI_SETVIRTUALSPACEOPTIONS,
+                      QsciScintilla::SCVS_RECTANGULARSELECTION | QsciScintilla::SCVS_USERACCESSIBLE);
+    ed->SendScintilla(QsciScintilla::SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1);
+    // Gutter: debugger images, then line numbers.
+    ed->setMarginType(0, QsciScintilla::SymbolMargin);
+    ed->setMarginWidth(0, 16);
+    ed->setMarginSensitivity(0, true);
+    ed->setMarginType(1, QsciScintilla::NumberMargin);
+    ed->setMarginSensitivity(1, true);
+    ed->setMarginMarkerMask(1, 0);
+    ed->setMarginWidth(2, 0);
+    ed->setMarginsBackgroundColor(palette().color(QPalette::Button));
+    ed->setMarginsForegroundColor(QColor(128, 128, 255));
+    ed->setMarginsFont(CourierNew(11));
+    connect(ed, &QsciScintilla::linesChanged, this,
+            [ed] { ed->setMarginWidth(1, QString("0").repeated(QString::number(ed->lines()).size() + 2)); });
+    ed->setMarginWidth(1, "0000");
+    connect(ed, &QsciScintilla::marginClicked, this,
+            [this](int, int line, Qt::KeyboardModifiers) { MemoCodeGutterClick(line + 1); });
+    connect(ed, &QsciScintilla::textChanged, this, &TfrmVexoIDE::MemoCodeChange);
+    connect(ed, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { ShowCaretPosition(); });
+    ed->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ed, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupBreaks->popup(MemoCode->mapToGlobal(p)); });
+    ed->installEventFilter(this);
+    ed->viewport()->installEventFilter(this);
+}
+
+bool TfrmVexoIDE::eventFilter(QObject* obj, QEvent* e)
+{
+    if (obj == MemoCode || obj == MemoCode->viewport()) {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            // Any key or mouse activity ends the red marking after a jump.
+            QTimer::singleShot(0, this, &TfrmVexoIDE::UpdateCaretStatus);
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(obj, e);
+}
+
+void TfrmVexoIDE::FormCreate()
+{
+    firstshow = firstActivate = doSearch4Update = true;
+    isNewVersion = false;
+    QString words = "IF,ELSE,ELSEIF,ENDIF,WHILE,ENDWHILE,FUNCTION,ENDFUNCTION,DIV,OR,AND,NOT,REF";
+    for (std::string_view t : vexo::TypeNames)
+        words += "," + QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    SynGeneralSyn->setKeyWords(words);
+    codebak.clear();
+    NewProgram();
+    MemoCode->clear();
+    FlattenPageControl(PctrlMsg);
+    for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtCheck"}) {
+        auto* b = findChild<QPushButton*>(name);
+        auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>());
+        b->setText(QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText));
+    }
+    debugPlugin = new TVexoDebugSyneditPlugin(MemoCode);
+    debugPlugin->setImages({GutterImage(0), GutterImage(1), GutterImage(2), GutterImage(3), GutterImage(4)});
+    debugPlugin->BreakPointsChanged = [this](TVexoDebugSyneditPlugin*) { RefreshBreakpointList(); };
+    debugPlugin->OnFormSpecialLineColor = [this](int line, bool& special, QColor& fore, QColor& back) {
+        if (line == redMarkedLine) {
+            special = true;
+            back = QColor(255, 0, 0);
+            fore = QColor(255, 255, 255);
+        }
+    };
+    vexo::SetMsgFallback([this](const std::string& text, vexo::TMsgKind kind) {
+        const QString t = QString::fromStdString(text);
+        if (kind == vexo::mkError)
+            QMessageBox::critical(this, windowTitle(), t);
+        else if (kind == vexo::mkWarning)
+            QMessageBox::warning(this, windowTitle(), t);
+        else
+            QMessageBox::information(this, windowTitle(), t);
+    });
+    SetSpeed(100);
+    UpdateRunActions();
+    UpdateCaretStatus();
+}
+
+void TfrmVexoIDE::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (firstshow) {
+        FormShow();
+        firstshow = false;
+        // Some platforms never report an activation (offscreen); the start-up work still runs.
+        QTimer::singleShot(0, this, &TfrmVexoIDE::FormActivate);
+    }
+}
+
+void TfrmVexoIDE::FormShow()
+{
+    // Saved window settings are applied here once the settings file is read.
+}
+
+void TfrmVexoIDE::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !firstshow)
+        FormActivate();
+}
+
+void TfrmVexoIDE::FormActivate()
+{
+    if (!firstActivate)
+        return;
+    firstActivate = false;
+    if (isNewVersion)
+        QMessageBox::information(this, windowTitle(), "Es steht eine neue Version zum Download bereit.");
+    // The first parameter that is no option is the file to load. Options start with "-"; "/" marks
+    // one only when no such file exists, since absolute paths start with it here.
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a.startsWith('-') || (a.startsWith('/') && !QFileInfo::exists(a)))
+            continue;
+        if (QFileInfo::exists(a))
+            LoadCodeFile(a);
+        break;
+    }
+}
+
+void TfrmVexoIDE::closeEvent(QCloseEvent* e)
+{
+    // A running program stops before anything else.
+    StopProgram();
+    runTimer->stop();
+    e->accept();
+}
+
+bool TfrmVexoIDE::IsRunning() const
+{
+    return myProgram && myProgram->State() == vexo::TProgramState::running;
+}
+
+void TfrmVexoIDE::NewProgram()
+{
+    ReleaseProgram();
+    myProgram = std::make_unique<vexo::TProgram>();
+    vexo::TVexoSandBox* sb = sandbox();
+    sb->AddFunctions(*myProgram);
+    sb->OnMsg = [this](const std::string& msg) { SandboxMessage(msg); };
+}
+
+QString TfrmVexoIDE::statusPanel(int i) const
+{
+    return (i >= 0 && i < 6) ? SBarPanels[i]->text() : QString();
+}
+
+void TfrmVexoIDE::setStatusPanel(int i, const QString& text)
+{
+    if (i >= 0 && i < 6)
+        SBarPanels[i]->setText(text);
+}
+
+void TfrmVexoIDE::ShowCaretPosition()
+{
+    int line = 0, index = 0;
+    MemoCode->getCursorPosition(&line, &index);
+    // Line and column count from 1 for the user.
+    const int l = line + 1, c = index + 1;
+    if (l > 0 && c > 0) {
+        setStatusPanel(3, QString::asprintf("Zeile %6d", l));
+        setStatusPanel(4, QString::asprintf("Spalte %3d ", c));
+    } else {
+        setStatusPanel(3, QString());
+        setStatusPanel(4, QString());
+    }
+}
+
+void TfrmVexoIDE::UpdateCaretStatus()
+{
+    const bool hadRed = redMarkedLine != -1;
+    redMarkedLine = -1;
+    ShowCaretPosition();
+    if (hadRed && debugPlugin)
+        debugPlugin->Repaint();
+}
+
+void TfrmVexoIDE::MemoCodeChange()
+{
+    AcSaveCode->setEnabled(QStringList(codebak) != MemoCode->text().split('\n'));
+    UpdateCaretStatus();
+}
+
+std::vector<std::string> TfrmVexoIDE::CodeLines() const
+{
+    std::vector<std::string> lines;
+    const int n = MemoCode->lines();
+    lines.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        QString t = MemoCode->text(i);
+        while (t.endsWith('\n') || t.endsWith('\r'))
+            t.chop(1);
+        lines.push_back(t.toStdString());
+    }
+    // The editor always shows one line more than a text ending in a line break has.
+    if (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
+{
+    std::vector<std::string> lines;
+    vexo::TTextEncoding enc;
+    std::string error;
+    if (!vexo::ReadTextFile(fileName.toStdString(), lines, enc, error)) {
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error));
+        return false;
+    }
+    if (IsRunning())
+        StopProgram();
+    QStringList text;
+    for (const std::string& l : lines)
+        text << QString::fromStdString(l);
+    codebak = text;
+    MemoCode->setText(text.join('\n'));
+    MemoCode->setCursorPosition(0, 0);
+    iCodeFileName = QFileInfo(fileName).absoluteFilePath();
+    setStatusPanel(5, iCodeFileName);
+    AcSaveCode->setEnabled(false);
+    return true;
+}

@@ -1,0 +1,198 @@
+// TfrmVexoIDE: the generic IDE window (editor, run control, debugger and message panels); the
+// product window derives from it and supplies the sandbox and the view of its world.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class QsciScintilla;
+class TVexoDebugSyneditPlugin;
+class TVexoLexer;
+
+namespace vexo {
+class TProgram;
+class TVexoSandBox;
+}  // namespace vexo
+
+class TfrmVexoIDE : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmVexoIDE(QWidget* parent = nullptr);
+    ~TfrmVexoIDE() override;
+
+    // ---- what the product window supplies ----
+    virtual vexo::TVexoSandBox* sandbox() = 0;
+    // Brings the view of the sandbox up to date; called after every executed statement.
+    virtual void ReloadSandBox() = 0;
+    virtual QWidget* getSplash() = 0;
+    virtual std::string getUpdateUrl() = 0;
+    virtual std::string getVersion() = 0;
+    virtual void ShowAbout() = 0;
+    virtual void SetSpeed(int value);
+    virtual void UpdateRunActions();
+
+    // ---- window operations ----
+    bool IsRunning() const;
+    void NewProgram();
+    void UpdateCaretStatus();
+    // Loads a source file into the editor; false (with a German message box) when it cannot be read.
+    bool LoadCodeFile(const QString& fileName);
+    // The editor's lines, as the parser gets them.
+    std::vector<std::string> CodeLines() const;
+
+    // ---- run control ----
+    bool ParseCode();
+    void StartProgram();
+    void AcStartExecute();
+    void RunLoop();
+    void PauseProgram();
+    void StepProgram();
+    void StopProgram();
+
+    // ---- panels ----
+    void AddMessage(const QString& text);
+    void AddError(const QString& text);
+    // Entries with the 1-based editor line they refer to.
+    void AddErrors(const std::vector<std::pair<QString, int>>& list);
+    void SandboxMessage(const std::string& msg);
+    void RefreshVariables();
+    void RefreshBreakpointList();
+    void GotoLine(int line);
+    void AcAddBreakExecute();
+    void AcRemoveBreakExecute();
+    void MemoCodeGutterClick(int line);
+    void lBoxBreaksDblClick();
+    void lBoxErrorsDblClick();
+
+    // ---- state, for the product window and for checks ----
+    vexo::TProgram* program() const { return myProgram.get(); }
+    TVexoDebugSyneditPlugin* plugin() const { return debugPlugin; }
+    QsciScintilla* editor() const { return MemoCode; }
+    bool runFlag() const { return doRun; }
+    int Delay() const { return delay; }
+    int RedMarkedLine() const { return redMarkedLine; }
+    QString CodeFileName() const { return iCodeFileName; }
+    QString statusPanel(int i) const;
+    void setStatusPanel(int i, const QString& text);
+    QAction* action(const QString& name) const;
+    // How a fault raised inside a statement is shown; the default is a German error box.
+    std::function<void(const QString& msg)> FaultBox;
+
+protected:
+    // The base create handler: runs after the product window has made its sandbox.
+    void FormCreate();
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
+    void FormShow();
+    void FormActivate();
+    // Stops the run loop and frees the program tree without reporting anything.
+    void ReleaseProgram();
+
+    // The module panel (the product window's board goes there) and the variables panel.
+    QWidget* PnModule = nullptr;
+    QWidget* PnCodeVars = nullptr;
+    QVBoxLayout* PnCodeVarsLayout = nullptr;
+    QVBoxLayout* PnModuleLayout = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* menuProgram = nullptr;
+    QLabel* SBarPanels[6] = {};
+    // The open and save dialogs' filter.
+    QString FileFilter = "VexoCode|*.vc|Alle Dateien|*.*";
+
+private:
+    void createActions();
+    void createMenus();
+    void createLayout();
+    void setupEditor();
+    QAction* makeAction(const QString& name, const QString& category, const QString& caption,
+                        const QString& hint, const QKeySequence& key, const QString& icon);
+    void editAction(const QString& what);
+    void ProgramLineNumber(vexo::TProgram* sender, int ind);
+    void ProgramCodeError(vexo::TProgram* sender, int line, const std::string& msg);
+    void ProgramStateChanged(vexo::TProgram* sender);
+    // One statement; a raised fault pauses the program on that statement. False on a fault.
+    bool SafeNext();
+    void RunTick();
+    void EndRunLoop();
+    void ScheduleRunTick();
+    void ShowCaretPosition();
+    void MemoCodeChange();
+
+    // ---- the window's own data ----
+    bool isNewVersion = false;
+    QStringList codebak;
+    bool doRun = false;
+    int redMarkedLine = -1;
+    std::unique_ptr<vexo::TProgram> myProgram;
+    QString iCodeFileName;
+    TVexoDebugSyneditPlugin* debugPlugin = nullptr;
+    int delay = 0;
+    bool firstshow = true;
+    bool firstActivate = true;
+    bool doSearch4Update = true;
+    bool quickSearch = false;
+    bool gbSearchBackwards = false, gbSearchCaseSensitive = false, gbSearchFromCaret = false,
+         gbSearchSelectionOnly = false, gbSearchWholeWords = false, gbSearchRegex = false;
+    QString gsSearchText, gsSearchTextHistory, gsReplaceText, gsReplaceTextHistory;
+
+    // The run loop rides on the event loop: one tick per statement (or per slice at top speed).
+    QTimer* runTimer = nullptr;
+    QElapsedTimer waitClock;
+    bool inRunLoop = false;
+    int lastReportedLine = -1;
+
+    // ---- controls ----
+    QWidget* PnClient = nullptr;
+    QSplitter* SplitterLeft = nullptr;
+    QSplitter* SplitterModule = nullptr;
+    QSplitter* SplitterMessages = nullptr;
+    QWidget* PnLeft = nullptr;
+    QWidget* PnRight = nullptr;
+    QWidget* PnTools = nullptr;
+    QsciScintilla* MemoCode = nullptr;
+    TVexoLexer* SynGeneralSyn = nullptr;
+    QTabWidget* PctrlMsg = nullptr;
+    QWidget* tsMsg = nullptr;
+    QWidget* tsErrors = nullptr;
+    QWidget* tsBreaks = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;
+    QListWidget* lBoxErrors = nullptr;
+    QListWidget* lBoxBreaks = nullptr;
+    QListWidget* lBoxCodeVarNames = nullptr;
+    QListWidget* lBoxCodeVarValues = nullptr;
+    QSlider* TrackBar = nullptr;
+    QMenu* PopupBreaks = nullptr;
+
+public:
+    QAction *AcClose = nullptr, *AcNew = nullptr, *AcLoadCode = nullptr, *AcSaveCode = nullptr,
+            *AcSaveCodeAs = nullptr, *AcHelp = nullptr, *AcAbout = nullptr, *AcFontPlus = nullptr,
+            *AcFontMinus = nullptr, *AcStart = nullptr, *AcStop = nullptr, *AcPause = nullptr,
+            *AcStep = nullptr, *AcParse = nullptr, *AcFind = nullptr, *AcFindNext = nullptr,
+            *AcFindPrev = nullptr, *AcFindReplace = nullptr, *AcAddBreak = nullptr,
+            *AcRemoveBreak = nullptr, *AcDebugCode = nullptr, *AcDelayMin = nullptr,
+            *AcDelayMax = nullptr, *AcCopy = nullptr, *AcPaste = nullptr, *AcCut = nullptr,
+            *AcSelectAll = nullptr, *AcEditorOptions = nullptr;
+    QAction* acShowToolbar = nullptr;
+    QAction* acShowProgramBar = nullptr;
+};

@@ -1,0 +1,277 @@
+// TfrmVexoIDE: run control. Parse, start, the continuous run driven by the event loop, pause,
+// single step, stop, speed, and the reactions to the interpreter's events.
+#include <exception>
+
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+#include "fVexoIDE.h"
+#include "uVcTypes.h"
+#include "uVexoCode.h"
+#include "uVexoDebugSyneditPlugin.h"
+#include "uVexoParser.h"
+#include "uVexoSandbox.h"
+
+namespace {
+// Length of one wait slice and of a run of statements at top speed between two looks at the
+// window's events: short enough for input to be handled within 50 ms.
+constexpr int kWaitSliceMs = 50;
+constexpr qint64 kTopSpeedSliceNs = 8'000'000;
+}  // namespace
+
+bool TfrmVexoIDE::ParseCode()
+{
+    if (IsRunning())
+        return false;
+    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), "Fehler");
+    lBoxErrors->clear();
+    MemoLog->clear();
+    PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
+    PctrlMsg->setCurrentWidget(tsMsg);
+    redMarkedLine = -1;
+    debugPlugin->setCurrentLine(-1);
+    NewProgram();
+    vexo::TMessageLines errors, warnings;
+    std::vector<int> lineNumbers;
+    const bool ok = vexo::ParseProgram(CodeLines(), *myProgram, errors, warnings, &lineNumbers);
+    debugPlugin->Executables().Clear();
+    for (int ind : lineNumbers)
+        debugPlugin->Executables().Add(ind + 1);
+    auto toList = [](const vexo::TMessageLines& lines) {
+        std::vector<std::pair<QString, int>> list;
+        for (const auto& m : lines)
+            list.emplace_back(QString::fromStdString(m.text), m.line);
+        return list;
+    };
+    if (!ok)
+        AddErrors(toList(errors));
+    if (!warnings.empty())
+        AddErrors(toList(warnings));
+    debugPlugin->Repaint();
+    return ok;
+}
+
+void TfrmVexoIDE::StartProgram()
+{
+    if (IsRunning() || !ParseCode())
+        return;
+    sandbox()->setStd();
+    myProgram->OnLineNumber = [this](vexo::TProgram* p, int ind) { ProgramLineNumber(p, ind); };
+    myProgram->OnCodeError = [this](vexo::TProgram* p, int line, const std::string& msg) {
+        ProgramCodeError(p, line, msg);
+    };
+    myProgram->OnStateChanged = [this](vexo::TProgram* p) { ProgramStateChanged(p); };
+    lastReportedLine = -1;
+    myProgram->Run();
+    RefreshVariables();
+    ReloadSandBox();
+}
+
+void TfrmVexoIDE::AcStartExecute()
+{
+    if (!IsRunning())
+        StartProgram();
+    // A text that did not parse leaves nothing to run: the window stays idle.
+    if (!IsRunning()) {
+        doRun = false;
+        UpdateRunActions();
+        return;
+    }
+    doRun = true;
+    UpdateRunActions();
+    RunLoop();
+}
+
+void TfrmVexoIDE::RunLoop()
+{
+    if (inRunLoop)
+        return;
+    inRunLoop = true;
+    ScheduleRunTick();
+}
+
+// Starts the wait before the next statement: whole 50 ms slices while the delay lasts, none at
+// top speed. The window handles its events between the ticks.
+void TfrmVexoIDE::ScheduleRunTick()
+{
+    waitClock.start();
+    runTimer->start(delay > 0 ? kWaitSliceMs : 0);
+}
+
+void TfrmVexoIDE::RunTick()
+{
+    if (!inRunLoop)
+        return;
+    if (!(IsRunning() && doRun)) {
+        EndRunLoop();
+        return;
+    }
+    if (delay > 0) {
+        if (waitClock.elapsed() < delay) {
+            runTimer->start(kWaitSliceMs);
+            return;
+        }
+        if (!SafeNext())
+            return;
+        if (delay > 0)
+            RefreshVariables();
+        ReloadSandBox();
+    } else {
+        // Top speed: statements back to back for a short slice, then the events get their turn and
+        // the board its repaint.
+        QElapsedTimer slice;
+        slice.start();
+        do {
+            if (!SafeNext())
+                return;
+        } while (IsRunning() && doRun && delay <= 0 && slice.nsecsElapsed() < kTopSpeedSliceNs);
+        ReloadSandBox();
+    }
+    if (IsRunning() && doRun)
+        ScheduleRunTick();
+    else
+        EndRunLoop();
+}
+
+void TfrmVexoIDE::EndRunLoop()
+{
+    runTimer->stop();
+    inRunLoop = false;
+    RefreshVariables();
+    ReloadSandBox();
+    UpdateRunActions();
+}
+
+bool TfrmVexoIDE::SafeNext()
+{
+    QString fault;
+    try {
+        myProgram->Next();
+        return true;
+    } catch (const vexo::EVexoFault& e) {
+        fault = QString::fromStdString(e.what());
+    } catch (const std::exception& e) {
+        fault = QString::fromStdString(e.what());
+    }
+    // The statement stays current: the program pauses on it, and Start, Step or Stop go on.
+    doRun = false;
+    if (inRunLoop) {
+        runTimer->stop();
+        inRunLoop = false;
+    }
+    const int line = lastReportedLine + 1;
+    AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(fault));
+    if (line > 0) {
+        debugPlugin->setCurrentLine(line);
+        UpdateCaretStatus();
+    }
+    RefreshVariables();
+    ReloadSandBox();
+    UpdateRunActions();
+    if (FaultBox)
+        FaultBox(fault);
+    return false;
+}
+
+void TfrmVexoIDE::PauseProgram()
+{
+    doRun = false;
+    UpdateRunActions();
+}
+
+void TfrmVexoIDE::StepProgram()
+{
+    doRun = false;
+    if (IsRunning()) {
+        if (!SafeNext())
+            return;
+    } else {
+        StartProgram();
+    }
+    RefreshVariables();
+    ReloadSandBox();
+    UpdateRunActions();
+}
+
+void TfrmVexoIDE::StopProgram()
+{
+    if (!IsRunning())
+        return;
+    myProgram->stop();
+    myProgram->Finish();
+    RefreshVariables();
+    ReloadSandBox();
+}
+
+void TfrmVexoIDE::SetSpeed(int value)
+{
+    if (value < 0)
+        value = 0;
+    delay = (100 - value) * 10;
+    const int shown = std::min(value, TrackBar->maximum());
+    if (shown != TrackBar->value()) {
+        // The clamped position must not feed back into the delay.
+        const bool blocked = TrackBar->blockSignals(true);
+        TrackBar->setValue(shown);
+        TrackBar->blockSignals(blocked);
+    }
+    // A run waiting a long slice picks the new delay up at once.
+    if (inRunLoop && runTimer->isActive() && delay <= 0)
+        runTimer->start(0);
+}
+
+void TfrmVexoIDE::UpdateRunActions()
+{
+    const bool running = IsRunning();
+    AcStart->setEnabled(!(running && doRun));
+    AcStop->setEnabled(running);
+    AcPause->setEnabled(running && doRun);
+    AcStep->setEnabled(!doRun);
+    AcParse->setEnabled(!running);
+}
+
+void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
+{
+    lastReportedLine = ind;
+    const int line = ind + 1;
+    const int bp = debugPlugin->Breakpoints().IndexOf(line);
+    if (bp >= 0) {
+        doRun = false;
+        lBoxBreaks->setCurrentRow(bp);
+        PctrlMsg->setCurrentWidget(tsBreaks);
+    }
+    // At top speed the marker stays put while the program runs.
+    if (doRun && delay <= 0)
+        return;
+    debugPlugin->setCurrentLine(line);
+    ShowCaretPosition();
+    if (redMarkedLine != -1) {
+        redMarkedLine = -1;
+        debugPlugin->Repaint();
+    }
+}
+
+void TfrmVexoIDE::ProgramCodeError(vexo::TProgram*, int line, const std::string& msg)
+{
+    AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)));
+}
+
+void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)
+{
+    if (sender != myProgram.get())
+        return;
+    if (myProgram->State() == vexo::TProgramState::finished) {
+        debugPlugin->setCurrentLine(-1);
+        doRun = false;
+        if (!myProgram->Return().empty())
+            sandbox()->return_ = myProgram->Return();
+    }
+    MemoCode->setReadOnly(IsRunning());
+    debugPlugin->Repaint();
+    UpdateRunActions();
+}

@@ -1,0 +1,16 @@
+// The pictures of the actions and of the debugger gutter, painted at run time so they stay sharp
+// at any screen scale.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+// Names: close new load save saveas find findnext findprev replace fontplus fontminus addbreak
+// removebreak start stop pause step parse help about slow fast copy paste cut selectall left right
+// down rotate options.
+QIcon ActionIcon(const QString& name);
+
+// The five gutter images, 11 x 14 pixels at the given scale, in the plug-in's index order:
+// executable, current line, current breakpoint, executable breakpoint, breakpoint.
+QImage GutterImage(int index, qreal scale = 1.0);

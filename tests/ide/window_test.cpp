@@ -1,0 +1,625 @@
+// The IDE window driven through its actions: layout, captions, run control, debugger views, the
+// panels and the game view.
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <Qsci/qsciscintilla.h>
+
+#include "fBrixelBuilderIDE.h"
+#include "uBoardView.h"
+#include "uVcSandbox.h"
+#include "uVexoCode.h"
+#include "uVexoDebugSyneditPlugin.h"
+
+namespace {
+
+// A counting loop: line 1 declares, lines 2-4 loop, line 5 ends.
+const char* kLoop =
+    "int i = 0;\n"
+    "while (i < 3)\n"
+    "   i = i + 1;\n"
+    "endwhile\n"
+    "setPoints(i);\n";
+
+// Runs forever; its loop never ends on its own.
+const char* kEndless =
+    "int n = 0;\n"
+    "while (true)\n"
+    "   n = n + 1;\n"
+    "   setPoints(n);\n"
+    "endwhile\n";
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAndNames();
+    void actionTable_data();
+    void actionTable();
+    void programBarAndMenus();
+    void speed_data();
+    void speed();
+    void stepFromIdleAndRunToEnd();
+    void breakpointOnFirstStatement();
+    void breakpointAtTopSpeedAndPause();
+    void parseFailureLeavesIdle();
+    void raisedFaultPausesOnStatement();
+    void runTimeErrorListed();
+    void parserErrorsAndWarnings();
+    void messagesPage();
+    void breakpointCommands();
+    void breakpointsFollowEdits_data();
+    void breakpointsFollowEdits();
+    void lineColours();
+    void boardFollowsInit();
+    void keysOnlyWhileRunning();
+    void closeStopsProgram();
+    void caretStatus();
+
+private:
+    void setCode(const QString& text);
+    // Lets the event loop run until the window is idle again (or the time is up).
+    bool waitIdle(int ms = 5000);
+    bool enabled(const char* name) const { return w->action(name)->isEnabled(); }
+    QStringList runActions() const;
+    QListWidget* list(const char* name) const { return w->findChild<QListWidget*>(name); }
+    QString pageCaption(const char* page) const;
+    QStringList items(const char* name) const;
+
+    TfrmBrixelBuilderIDE* w = nullptr;
+    QStringList faults;
+};
+
+void WindowTest::initTestCase()
+{
+    // The offscreen platform complains about every new top-level window; that is noise here.
+    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+        if (!m.contains("propagateSizeHints") && previous)
+            previous(t, c, m);
+    });
+}
+
+void WindowTest::init()
+{
+    w = new TfrmBrixelBuilderIDE;
+    faults.clear();
+    w->FaultBox = [this](const QString& msg) { faults << msg; };
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void WindowTest::cleanup()
+{
+    delete w;
+    w = nullptr;
+}
+
+void WindowTest::setCode(const QString& text)
+{
+    w->editor()->setText(text);
+}
+
+bool WindowTest::waitIdle(int ms)
+{
+    return QTest::qWaitFor([this] { return !w->IsRunning() || !w->runFlag(); }, ms);
+}
+
+QStringList WindowTest::runActions() const
+{
+    QStringList on;
+    for (const char* n : {"AcStart", "AcStop", "AcPause", "AcStep", "AcParse"})
+        if (w->action(n)->isEnabled())
+            on << QString(n).mid(2);
+    return on;
+}
+
+QString WindowTest::pageCaption(const char* page) const
+{
+    auto* pc = w->findChild<QTabWidget*>("PctrlMsg");
+    return pc->tabText(pc->indexOf(w->findChild<QWidget*>(page)));
+}
+
+QStringList WindowTest::items(const char* name) const
+{
+    QStringList out;
+    QListWidget* lb = list(name);
+    for (int i = 0; i < lb->count(); ++i)
+        out << lb->item(i)->text();
+    return out;
+}
+
+void WindowTest::layoutAndNames()
+{
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder"));
+    for (const char* name : {"ToolBar", "PnDelay", "BtDelayMax", "TrackBar", "BtDelayMin", "PnClient", "PnLeft",
+                             "SplitterLeft", "PnRight", "PnModule", "SplitterModule", "PnCodeVars", "lBoxCodeVarNames",
+                             "lBoxCodeVarValues", "PnTools", "MemoCode", "SplitterMessages", "PctrlMsg", "tsMsg",
+                             "MemoLog", "tsErrors", "lBoxErrors", "tsBreaks", "lBoxBreaks", "SBar", "PnGrid", "dg",
+                             "PnInput", "dgVorschau", "LLevel", "LPunkte", "LReihen", "cbVirtual", "PnSystem",
+                             "ListBoxSystem", "LBoxSysVars", "lBoxSysVarsDesc"})
+        QVERIFY2(w->findChild<QWidget*>(name), name);
+    QCOMPARE(pageCaption("tsMsg"), QString("Meldungen"));
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler"));
+    QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte"));
+    QCOMPARE(w->statusPanel(2), QString("Code"));
+    QCOMPARE(w->findChild<QSlider*>("TrackBar")->maximum(), 99);
+    QCOMPARE(w->findChild<QWidget*>("lBoxCodeVarNames")->width(), 151);
+    // The game view at start: 10 x 16 board, 4 x 4 preview, zero scores, the start values.
+    QCOMPARE(w->board()->ColCount(), 10);
+    QCOMPARE(w->board()->RowCount(), 16);
+    QCOMPARE(w->previewGrid()->ColCount(), 4);
+    for (const char* l : {"LLevel", "LPunkte", "LReihen"})
+        QCOMPARE(w->findChild<QLabel*>(l)->text(), QString("0"));
+    QCOMPARE(items("LBoxSysVars"), (QStringList{"0", "0", "0", "0", "kNone", "0"}));
+    QCOMPARE(items("ListBoxSystem").value(4), QString("kLast   = "));
+    QCOMPARE(w->getVersion(), std::string("2.0"));
+}
+
+void WindowTest::actionTable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QKeySequence>("key");
+    const QKeySequence none;
+    auto row = [](const char* n, const char* cat, const char* cap, const char* tip, const QKeySequence& k,
+                  const char* status = nullptr) {
+        QTest::newRow(n) << QString(n) << QString(cat) << QString::fromUtf8(cap) << QString::fromUtf8(tip)
+                         << QString::fromUtf8(status ? status : tip) << k;
+    };
+    row("AcClose", "", "Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q);
+    row("AcNew", "Code", "Neu", "Neu", Qt::CTRL | Qt::Key_N);
+    row("AcLoadCode", "Code", "Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L);
+    row("AcSaveCode", "Code", "Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S);
+    row("AcSaveCodeAs", "Code", "Speichern unter...", "Speichert den Quelltext unter", Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    row("AcHelp", "", "Hilfe", "Hilfe", Qt::Key_F1);
+    row("AcAbout", "", "About...", "About...", none);
+    row("AcFontPlus", "", "Schrift +", "vergrößert die Schriftart im Editor", Qt::CTRL | Qt::Key_Plus);
+    row("AcFontMinus", "", "Schrift -", "verkleinert die Schriftart im Editor", Qt::CTRL | Qt::SHIFT | Qt::Key_Plus);
+    row("AcStart", "Run", "Start", "Startet die Programmausführung", Qt::Key_F5);
+    row("AcStop", "Run", "Stop", "Stoppt die Programmausführung", Qt::Key_F8);
+    row("AcPause", "Run", "Pause", "Hält das Programm an", Qt::Key_F6);
+    row("AcStep", "Run", "Schritt", "Nächsten Befehl ausführen", Qt::Key_F7);
+    row("AcParse", "Run", "Parse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9);
+    row("AcFind", "", "Suchen", "Suchen", Qt::CTRL | Qt::Key_F);
+    row("AcFindNext", "", "Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3);
+    row("AcFindPrev", "", "Vorigen Suchen", "Voriges Vorkommen suchen", Qt::SHIFT | Qt::Key_F3);
+    row("AcFindReplace", "", "Suchen und Ersetzen", "Suchen und Ersetzen", Qt::CTRL | Qt::Key_R);
+    row("AcAddBreak", "", "Haltepunkt hinzufügen", "Haltepunkt hinzufügen", none);
+    row("AcRemoveBreak", "", "Haltepunkt entfernen", "Haltepunkt entfernen", none);
+    row("AcDebugCode", "", "Debug Code laden", "Debug Code laden", Qt::CTRL | Qt::Key_D);
+    row("AcDelayMin", "", "Höchste Ausführungsgeschwindigkeit", "Höchste Ausführungsgeschwindigkeit", none);
+    row("AcDelayMax", "", "Niedrigste Ausführungsgeschwindigkeit", "Niedrigste Ausführungsgeschwindigkeit", none);
+    row("AcCopy", "Edit", "Kopieren", "Kopieren", Qt::CTRL | Qt::Key_C, "Auswahl in die Zwischenablage kopieren");
+    row("AcPaste", "Edit", "Einfügen", "Einfügen", Qt::CTRL | Qt::Key_V, "Inhalt der Zwischenablage einfügen");
+    row("AcCut", "Edit", "Ausschneiden", "Ausschneiden", Qt::CTRL | Qt::Key_X, "Auswahl in die Zwischenablage verschieben");
+    row("AcSelectAll", "Edit", "Alles &markieren", "Alles markieren", Qt::CTRL | Qt::Key_A, "Gesamtes Dokument auswählen");
+    row("AcEditorOptions", "", "Editor - Optionen", "Optionen und Informationen zum Editor", none);
+}
+
+void WindowTest::actionTable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, category);
+    QFETCH(QString, caption);
+    QFETCH(QString, tip);
+    QFETCH(QString, status);
+    QFETCH(QKeySequence, key);
+    QAction* a = w->action(name);
+    QVERIFY(a);
+    QCOMPARE(a->property("category").toString(), category);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->toolTip(), tip);
+    QCOMPARE(a->statusTip(), status);
+    QCOMPARE(a->shortcut(), key);
+}
+
+void WindowTest::programBarAndMenus()
+{
+    const QList<QPair<const char*, const char*>> buttons = {
+        {"BtStart", "Start F5"}, {"BtStop", "Stop F8"}, {"BtPause", "Pause F6"}, {"BtStep", "Schritt F7"}, {"BtCheck", "Parse F9"}};
+    for (const auto& [name, text] : buttons) {
+        auto* b = w->findChild<QPushButton*>(name);
+        QVERIFY(b);
+        QCOMPARE(b->text(), QString(text));
+        QCOMPARE(b->size(), QSize(100, 26));
+    }
+    QStringList titles;
+    for (QAction* m : w->menuBar()->actions())
+        titles << m->text();
+    QCOMPARE(titles, (QStringList{"Datei", "Bearbeiten", "Suchen", "Ansicht", "Programm", "?"}));
+    // The hidden debug menu's command still has its shortcut on the window.
+    QVERIFY(w->actions().contains(w->action("AcDebugCode")));
+    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+    QVERIFY(!enabled("AcSaveCode"));
+    for (const char* k : {"AcLeft", "AcRight", "AcDown", "AcRotate"})
+        QVERIFY(!enabled(k));
+}
+
+void WindowTest::speed_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<bool>("byTrackBar");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("position");
+    QTest::newRow("top speed") << 100 << false << 0 << 99;
+    QTest::newRow("track bar at its end") << 99 << true << 10 << 99;
+    QTest::newRow("slowest") << 0 << false << 1000 << 0;
+    QTest::newRow("above 100") << 150 << false << -500 << 99;
+    QTest::newRow("negative") << -5 << false << 1000 << 0;
+    QTest::newRow("middle by track bar") << 50 << true << 500 << 50;
+}
+
+void WindowTest::speed()
+{
+    QFETCH(int, speed);
+    QFETCH(bool, byTrackBar);
+    QFETCH(int, delay);
+    QFETCH(int, position);
+    auto* tb = w->findChild<QSlider*>("TrackBar");
+    w->SetSpeed(byTrackBar ? 0 : 37);
+    if (byTrackBar)
+        tb->setValue(speed);
+    else
+        w->SetSpeed(speed);
+    QCOMPARE(w->Delay(), delay);
+    QCOMPARE(tb->value(), position);
+}
+
+void WindowTest::stepFromIdleAndRunToEnd()
+{
+    setCode(kLoop);
+    w->action("AcStep")->trigger();
+    // Paused on the first statement with nothing executed, editor read-only, no Return row.
+    QVERIFY(w->IsRunning());
+    QCOMPARE(w->plugin()->CurrentLine(), 1);
+    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
+    QVERIFY(w->editor()->isReadOnly());
+    QVERIFY(!items("lBoxCodeVarNames").contains("Return"));
+    w->action("AcStep")->trigger();
+    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"i"});
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    QCOMPARE(w->plugin()->CurrentLine(), 2);
+    QCOMPARE(w->plugin()->ShownImage(2), w->plugin()->ImgCurrentLine);
+    QCOMPARE(w->plugin()->ShownImage(3), w->plugin()->ImgExecutable);
+    QCOMPARE(w->plugin()->ShownImage(4), -1);
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QCOMPARE(runActions(), (QStringList{"Stop", "Pause"}));
+    QVERIFY(waitIdle());
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+    QCOMPARE(w->plugin()->CurrentLine(), -1);
+    QVERIFY(!w->editor()->isReadOnly());
+    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("3"));
+}
+
+void WindowTest::breakpointOnFirstStatement()
+{
+    setCode(kLoop);
+    w->MemoCodeGutterClick(1);
+    w->SetSpeed(100);
+    // Start does not halt on the first line: it is reported before the run flag is set.
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QVERIFY(!w->IsRunning());
+    // Step from idle halts there with nothing executed.
+    w->action("AcStep")->trigger();
+    QVERIFY(w->IsRunning());
+    QCOMPARE(w->plugin()->CurrentLine(), 1);
+    QCOMPARE(w->plugin()->ShownImage(1), w->plugin()->ImgCurrentBreakpoint);
+    QVERIFY(items("lBoxCodeVarNames").isEmpty());
+}
+
+void WindowTest::breakpointAtTopSpeedAndPause()
+{
+    setCode(kEndless);
+    w->MemoCodeGutterClick(4);
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    // Halted before line 4, marker set even at top speed, breakpoint selected and shown.
+    QVERIFY(w->IsRunning());
+    QVERIFY(!w->runFlag());
+    QCOMPARE(w->plugin()->CurrentLine(), 4);
+    QCOMPARE(list("lBoxBreaks")->currentRow(), 0);
+    QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsBreaks"));
+    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
+
+    // Without the breakpoint, Pause at top speed leaves the marker where it was.
+    w->MemoCodeGutterClick(4);
+    w->action("AcStart")->trigger();
+    QTest::qWait(50);
+    QVERIFY(w->runFlag());
+    QCOMPARE(w->plugin()->CurrentLine(), 4);
+    w->action("AcPause")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(w->plugin()->CurrentLine(), 4);
+    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
+    // The next step moves it to the statement that executes next, one of the loop's lines.
+    w->action("AcStep")->trigger();
+    QVERIFY(QList<int>({2, 3, 4}).contains(w->plugin()->CurrentLine()));
+    QCOMPARE(w->plugin()->ShownImage(w->plugin()->CurrentLine()), w->plugin()->ImgCurrentLine);
+    w->action("AcStop")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= "});
+}
+
+void WindowTest::parseFailureLeavesIdle()
+{
+    setCode("int i = ;\n");
+    w->action("AcStart")->trigger();
+    QVERIFY(!w->IsRunning());
+    QVERIFY(!w->runFlag());
+    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+    QVERIFY(list("lBoxErrors")->count() > 0);
+    QVERIFY(items("lBoxErrors").first().startsWith("Fehler: Zeile 1 : "));
+    QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsErrors"));
+}
+
+void WindowTest::raisedFaultPausesOnStatement()
+{
+    setCode("int a = 0;\nint b = 1;\nb = b div a;\nb = 7;\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    // The fault is shown, listed with its line, and the program waits on that statement.
+    QCOMPARE(faults.size(), 1);
+    QVERIFY(w->IsRunning());
+    QVERIFY(!w->runFlag());
+    QCOMPARE(items("lBoxErrors").value(0), "Fehler in Zeile 3: " + faults.first());
+    QCOMPARE(w->plugin()->CurrentLine(), 3);
+    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
+    // Step meets the same fault again; Stop then ends the program.
+    w->action("AcStep")->trigger();
+    QCOMPARE(faults.size(), 2);
+    QVERIFY(w->IsRunning());
+    w->action("AcStop")->trigger();
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+}
+
+void WindowTest::runTimeErrorListed()
+{
+    setCode("int a = 1;\n\n\n\na = 2;\n");
+    w->action("AcStep")->trigger();
+    w->program()->Error(4, "kaputt");
+    QCOMPARE(items("lBoxErrors"), QStringList{"Fehler in Zeile 5: kaputt"});
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler (1)"));
+    // A run-time entry has no line to jump to.
+    list("lBoxErrors")->setCurrentRow(0);
+    w->lBoxErrorsDblClick();
+    QCOMPARE(w->RedMarkedLine(), -1);
+    w->action("AcStep")->trigger();
+    QVERIFY(!w->IsRunning());
+}
+
+void WindowTest::parserErrorsAndWarnings()
+{
+    setCode("int a = ;\nwhile (true)\nendwhile x\nint b = ;\n");
+    QVERIFY(!w->ParseCode());
+    const QStringList errs = items("lBoxErrors");
+    QVERIFY(errs.size() >= 3);
+    QVERIFY(errs.first().startsWith("Fehler: Zeile 1"));
+    QVERIFY(errs.last().startsWith("Warnung: Zeile 3"));
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler (%1)").arg(errs.size()));
+    // Double-click jumps to the line and marks it red until the next activity in the editor.
+    list("lBoxErrors")->setCurrentRow(errs.size() - 1);
+    w->lBoxErrorsDblClick();
+    QCOMPARE(w->RedMarkedLine(), 3);
+    int line = 0, col = 0;
+    w->editor()->getCursorPosition(&line, &col);
+    QCOMPARE(line, 2);
+    QColor fore, back;
+    QVERIFY(w->plugin()->ShownColors(3, fore, back));
+    QCOMPARE(back, QColor(255, 0, 0));
+    QCOMPARE(fore, QColor(255, 255, 255));
+    QTest::mouseClick(w->editor()->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+    QTRY_COMPARE(w->RedMarkedLine(), -1);
+    QTRY_VERIFY(!w->plugin()->ShownColors(3, fore, back));
+    // A new parse starts both lists afresh.
+    setCode("int a = 1;\n");
+    QVERIFY(w->ParseCode());
+    QCOMPARE(list("lBoxErrors")->count(), 0);
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler"));
+}
+
+void WindowTest::messagesPage()
+{
+    setCode("message(\"eins\");\nmessage(\"zwei\");\ninit(0, 5);\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText(),
+             QString::fromUtf8("eins\nzwei\nWarnung: Funktion init: Parameter cols muss größer 0 sein!"));
+    QCOMPARE(pageCaption("tsMsg"), QString("Meldungen (3)"));
+    QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsMsg"));
+    w->ParseCode();
+    QCOMPARE(pageCaption("tsMsg"), QString("Meldungen"));
+    QVERIFY(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText().isEmpty());
+}
+
+void WindowTest::breakpointCommands()
+{
+    setCode("int a = 1;\na = 2;\na = 3;\n");
+    w->editor()->setCursorPosition(1, 0);
+    w->action("AcAddBreak")->trigger();
+    w->action("AcAddBreak")->trigger();
+    QCOMPARE(items("lBoxBreaks"), QStringList{"Zeile 2"});
+    QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte (1)"));
+    w->MemoCodeGutterClick(3);
+    QCOMPARE(items("lBoxBreaks"), (QStringList{"Zeile 2", "Zeile 3"}));
+    QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte (2)"));
+    // With the list focused and nothing selected, the caret line's breakpoint goes.
+    list("lBoxBreaks")->setCurrentRow(-1);
+    list("lBoxBreaks")->setFocus();
+    w->action("AcRemoveBreak")->trigger();
+    QCOMPARE(items("lBoxBreaks"), QStringList{"Zeile 3"});
+    // With an entry selected, that one goes.
+    w->MemoCodeGutterClick(1);
+    list("lBoxBreaks")->setCurrentRow(1);
+    list("lBoxBreaks")->setFocus();
+    w->action("AcRemoveBreak")->trigger();
+    QCOMPARE(items("lBoxBreaks"), QStringList{"Zeile 3"});
+    // Double-click marks the line red and jumps there.
+    list("lBoxBreaks")->setCurrentRow(0);
+    w->lBoxBreaksDblClick();
+    QCOMPARE(w->RedMarkedLine(), 3);
+    int line = 0, col = 0;
+    w->editor()->getCursorPosition(&line, &col);
+    QCOMPARE(line, 2);
+    w->MemoCodeGutterClick(3);
+    QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte"));
+    QCOMPARE(w->plugin()->ShownImage(3), -1);
+}
+
+// Edits at a line, start or middle, with breakpoints on lines 2, 3 and 5 of six lines.
+void WindowTest::breakpointsFollowEdits_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<int>("deleteChars");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("new line above moves it down") << 1 << 0 << "x;\n" << 0 << QStringList{"Zeile 3", "Zeile 4", "Zeile 6"};
+    QTest::newRow("line break at a line end") << 0 << 6 << "\n" << 0 << QStringList{"Zeile 3", "Zeile 4", "Zeile 6"};
+    QTest::newRow("line break inside keeps the line") << 1 << 2 << "\n" << 0 << QStringList{"Zeile 2", "Zeile 4", "Zeile 6"};
+    QTest::newRow("deleting a whole line drops its breakpoint") << 2 << 0 << "" << 7
+                                                                << QStringList{"Zeile 2", "Zeile 4"};
+    QTest::newRow("joining lines drops the joined one") << 1 << 6 << "" << 1 << QStringList{"Zeile 2", "Zeile 4"};
+    QTest::newRow("deleting two lines never merges two") << 1 << 0 << "" << 14 << QStringList{"Zeile 3"};
+}
+
+void WindowTest::breakpointsFollowEdits()
+{
+    QFETCH(int, line);
+    QFETCH(int, index);
+    QFETCH(QString, insert);
+    QFETCH(int, deleteChars);
+    QFETCH(QStringList, expected);
+    setCode("a = 1;\nb = 2;\nc = 3;\nd = 4;\ne = 5;\nf = 6;\n");
+    for (int l : {2, 3, 5})
+        w->MemoCodeGutterClick(l);
+    QsciScintilla* ed = w->editor();
+    if (!insert.isEmpty()) {
+        ed->insertAt(insert, line, index);
+    } else {
+        const int pos = ed->positionFromLineIndex(line, index);
+        ed->SendScintilla(QsciScintilla::SCI_DELETERANGE, pos, deleteChars);
+    }
+    QCOMPARE(items("lBoxBreaks"), expected);
+    QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte (%1)").arg(expected.size()));
+}
+
+void WindowTest::lineColours()
+{
+    setCode(kLoop);
+    w->MemoCodeGutterClick(3);
+    w->MemoCodeGutterClick(4);
+    w->SetSpeed(50);
+    w->action("AcStep")->trigger();
+    QColor fore, back;
+    QTRY_VERIFY(w->plugin()->ShownColors(1, fore, back));
+    QCOMPARE(back, QColor(0, 0, 255));
+    QCOMPARE(fore, QColor(255, 255, 255));
+    QVERIFY(w->plugin()->ShownColors(3, fore, back));
+    QCOMPARE(back, QColor(0, 255, 255));
+    QCOMPARE(fore, QColor(0, 0, 0));
+    QCOMPARE(w->plugin()->ShownImage(3), w->plugin()->ImgExecutableBreakpoint);
+    // A breakpoint where no statement stands shows the plain image.
+    QCOMPARE(w->plugin()->ShownImage(4), w->plugin()->ImgBreakpoint);
+    QVERIFY(!w->plugin()->ShownColors(2, fore, back));
+}
+
+void WindowTest::boardFollowsInit()
+{
+    setCode("init(20, 30);\nnextStone();\nnextStone();\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(w->board()->ColCount(), 20);
+    QCOMPARE(w->board()->RowCount(), 30);
+    const int cell = w->board()->DefaultColWidth();
+    QCOMPARE(w->board()->DefaultRowHeight(), cell);
+    QCOMPARE(cell, std::min(w->board()->width() / 20, w->board()->height() / 30));
+    // Growing the window grows the cells.
+    w->resize(w->width() + 200, w->height() + 300);
+    QTRY_VERIFY(w->board()->DefaultColWidth() >= cell);
+    QCOMPARE(w->board()->DefaultColWidth(), std::min(w->board()->width() / 20, w->board()->height() / 30));
+    // Mouse over a cell: status panels and the framed cell follow; off the board the frame goes.
+    w->dgMouseMove(w->board()->CellRect(3, 5).center());
+    QCOMPARE(w->statusPanel(0), QString("Spalte 3"));
+    QCOMPARE(w->statusPanel(1), QString("Zeile 5"));
+    QCOMPARE(w->board()->Selection(), QPoint(3, 5));
+    w->dgMouseMove(QPoint(-5, -5));
+    QCOMPARE(w->board()->Selection(), QPoint(-1, -1));
+    QCOMPARE(w->statusPanel(0), QString("Spalte 3"));
+}
+
+void WindowTest::keysOnlyWhileRunning()
+{
+    vexo::TSandboxBrixel* sb = w->game();
+    sb->lKey = vexo::kNone;
+    QVERIFY(!enabled("AcLeft"));
+    w->action("AcLeft")->trigger();
+    QCOMPARE(sb->lKey, vexo::kNone);
+    setCode(kEndless);
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    const QList<QPair<const char*, vexo::TKey>> keys = {
+        {"AcLeft", vexo::kLeft}, {"AcRight", vexo::kRight}, {"AcDown", vexo::kDown}, {"AcRotate", vexo::kRotate}};
+    for (const auto& [name, key] : keys) {
+        QVERIFY(enabled(name));
+        w->action(name)->trigger();
+        QCOMPARE(sb->lKey, key);
+    }
+    // Paused still counts as running.
+    w->action("AcPause")->trigger();
+    QVERIFY(enabled("AcLeft"));
+    w->action("AcStop")->trigger();
+    QVERIFY(!enabled("AcLeft"));
+}
+
+void WindowTest::closeStopsProgram()
+{
+    setCode(kEndless);
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QTest::qWait(30);
+    QVERIFY(w->IsRunning());
+    w->close();
+    QVERIFY(!w->IsRunning());
+    QTest::qWait(30);
+}
+
+void WindowTest::caretStatus()
+{
+    setCode("int a = 1;\nint bb = 22;\n");
+    w->editor()->setCursorPosition(1, 4);
+    QTRY_COMPARE(w->statusPanel(3), QString("Zeile      2"));
+    QCOMPARE(w->statusPanel(4), QString("Spalte   5 "));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
