@@ -292,3 +292,22 @@ TEST_F(Brixel, RandomStaysInRangeAndRepeatsWithTheSeed) {
     EXPECT_EQ(draw(1), draw(1));
     EXPECT_NE(draw(1), draw(2));
 }
+
+TEST(BrixelFresh, StartsWithBlackCodeZeroStonesAndNoBoard) {
+    TSandboxBrixel sb;
+    EXPECT_EQ(sb.zWidth(), 0);
+    EXPECT_EQ(sb.zHeight(), 0);
+    for (const TStone* s : {&sb.Stone, &sb.vStone, &sb.preview}) {
+        EXPECT_EQ(s->getStone(), 0);
+        EXPECT_EQ(s->Color, clBlack);
+        EXPECT_EQ(s->RowCount(), 4);
+        EXPECT_EQ(s->ColCount(), 4);
+    }
+    EXPECT_EQ(sb.kLast(), kNone);
+    EXPECT_EQ(sb.level + sb.points + sb.lines, 0);
+    EXPECT_FALSE(sb.OnRefresh);
+    EXPECT_FALSE(sb.Debug().empty());
+    sb.setStd();  // nothing to put back
+    EXPECT_FALSE(sb.getStone(0, 0));
+    EXPECT_TRUE(sb.getField(0, 0));  // no board yet: everything is outside
+}
