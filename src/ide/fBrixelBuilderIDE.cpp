@@ -104,7 +104,7 @@ void TfrmBrixelBuilderIDE::createGameView()
     pnInput->setFixedWidth(91);
     pnInput->setFont(Tahoma11());
     auto* il = new QVBoxLayout(pnInput);
-    il->setContentsMargins(8, 4, 8, 4);
+    il->setContentsMargins(4, 4, 4, 4);
     il->setSpacing(2);
     auto label = [&](const QString& name, const QString& text) {
         auto* l = new QLabel(text);
@@ -186,6 +186,8 @@ void TfrmBrixelBuilderIDE::createGameView()
     keyButton(AcRight, 1, 2);
     il->addWidget(keys);
     il->addStretch(1);
+    // Wide enough for its longest caption in whatever font stands in for Tahoma.
+    pnInput->setFixedWidth(std::max(91, pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + 10));
     gl->addWidget(pnInput);
     PnModuleLayout->addWidget(pnGame);
 

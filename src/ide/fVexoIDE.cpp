@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -357,6 +358,12 @@ void TfrmVexoIDE::createLayout()
     lBoxCodeVarNames = makeVarList("lBoxCodeVarNames");
     lBoxCodeVarNames->setFixedWidth(151);
     lBoxCodeVarValues = makeVarList("lBoxCodeVarValues");
+    // The two lists read as one table: the values' scroll bar moves both.
+    lBoxCodeVarNames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(lBoxCodeVarValues->verticalScrollBar(), &QScrollBar::valueChanged,
+            lBoxCodeVarNames->verticalScrollBar(), &QScrollBar::setValue);
+    connect(lBoxCodeVarNames->verticalScrollBar(), &QScrollBar::valueChanged,
+            lBoxCodeVarValues->verticalScrollBar(), &QScrollBar::setValue);
     vl->addWidget(lBoxCodeVarNames);
     vl->addWidget(lBoxCodeVarValues);
     PnCodeVarsLayout->addWidget(varRow);
