@@ -262,6 +262,18 @@ std::string IntToValue(std::int64_t v) {
     return s;
 }
 
+void TValue::assignInt(std::int64_t r) {
+    IntToValue(r, s);
+    const bool fits = r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max();
+    i = fits ? static_cast<std::int32_t>(r) : 0;
+    known = kInt;
+}
+
+void TValue::assignFloat(double x) {
+    FloatToValue(x, s);
+    known = 0;
+}
+
 // ---- strings ----------------------------------------------------------------------------------
 
 bool UnquoteStringTo(std::string_view text, std::string& out) {

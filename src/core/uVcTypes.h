@@ -76,6 +76,49 @@ std::int32_t StrToInt(std::string_view text);
 std::string IntToValue(std::int64_t v);
 void IntToValue(std::int64_t v, std::string& out);
 
+// A value text together with what it reads as, remembered so that a loop does not parse the same
+// text again and again. The text is the value; the numbers are only a cache of its readings.
+class TValue {
+public:
+    TValue() = default;
+    explicit TValue(std::string text) : s(std::move(text)) {}
+
+    const std::string& text() const { return s; }
+    void assign(std::string_view t) { s.assign(t.data(), t.size()); known = 0; }
+    void assign(const TValue& v) {
+        if (this == &v) return;
+        s.assign(v.s);
+        known = v.known; i = v.i; d = v.d;
+    }
+    void swapText(std::string& t) { s.swap(t); known = 0; }
+    // The int result of arithmetic, written in full (it may lie outside 32 bits and then reads as 0).
+    void assignInt(std::int64_t r);
+    void assignFloat(double x);
+    void assignBool(bool b) { s = BoolToValue(b); known = kBool; bv = b; }
+
+    // ValueToInt, ValueToFloat and ValueToBool of the text, failures reading as 0 and false.
+    std::int32_t asInt() const {
+        if (!(known & kInt)) { i = ValueToInt(s); known |= kInt; }
+        return i;
+    }
+    double asFloat() const {
+        if (!(known & kFloat)) { d = ValueToFloat(s); known |= kFloat; }
+        return d;
+    }
+    bool asBool() const {
+        if (!(known & kBool)) { bv = ValueToBool(s); known |= kBool; }
+        return bv;
+    }
+
+private:
+    enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4 };
+    std::string s;
+    mutable std::uint8_t known = 0;
+    mutable bool bv = false;
+    mutable std::int32_t i = 0;
+    mutable double d = 0;
+};
+
 // Ordinal comparison of two UTF-8 texts in the order of their UTF-16 code units (<0, 0, >0).
 int CompareUtf16Order(std::string_view a, std::string_view b);
 

@@ -352,24 +352,24 @@ void TAssignment::Init() {
 bool TAssignment::Execute() {
     if (!iExpression || !iDeclaration) return true;
     bool halted = false;
-    const std::string& value = iExpression->getValue(halted);
+    const TValue& value = iExpression->getValue(halted);
     if (halted) return false;
     TVariable* v = nullptr;
     if (!iDeclaration->getVariable(v)) return true;
     const TType et = iExpression->Resulttype();
     const TType dt = iDeclaration->ValueType();
     if (et == dt) {
-        if (&v->ValueRef() != &value) v->ValueRef().assign(value);
+        v->ValueRef().assign(value);
         return true;
     }
-    converted.assign(value);
+    converted.assign(value.text());
     if (!ConvertValue(et, dt, converted)) {
         TProgram* prog = nullptr;
         if (GetProgram(prog))
             prog->Error(iLineNumber, "Ungültige Typumwandlung in Zuweisung von " + std::string(TypeName(et)) +
-                                         " nach " + std::string(TypeName(dt)) + " für den Wert = " + value);
+                                         " nach " + std::string(TypeName(dt)) + " für den Wert = " + value.text());
     }
-    v->ValueRef().swap(converted);
+    v->ValueRef().swapText(converted);
     return true;
 }
 
@@ -395,10 +395,10 @@ TLoop::~TLoop() = default;
 bool TLoop::Execute() {
     if (!iExpression) return true;
     bool halted = false;
-    const std::string& cond = iExpression->getValue(halted);
+    const bool cond = iExpression->getValue(halted).asBool();
     if (halted) return false;
     TProgram* prog = nullptr;
-    if (ValueToBool(cond) && GetProgram(prog)) {
+    if (cond && GetProgram(prog)) {
         prog->AddCodeBlock(iCodeBlock.get());
         return false;
     }
@@ -415,9 +415,9 @@ TConditional::~TConditional() = default;
 bool TConditional::Execute() {
     if (!iExpression) return true;
     bool halted = false;
-    const std::string& cond = iExpression->getValue(halted);
+    const bool cond = iExpression->getValue(halted).asBool();
     if (halted) return false;
-    TCodeBlock* chosen = ValueToBool(cond) ? iIfCodeBlock.get() : iElseCodeBlock.get();
+    TCodeBlock* chosen = cond ? iIfCodeBlock.get() : iElseCodeBlock.get();
     TProgram* prog = nullptr;
     if (GetProgram(prog)) prog->AddCodeBlock(chosen);
     return true;

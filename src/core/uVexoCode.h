@@ -38,14 +38,15 @@ class TVariable {
 public:
     explicit TVariable(const TDeclaration& d);
     const std::string& Name() const { return iName; }
-    const std::string& Value() const { return iValue; }
-    std::string& ValueRef() { return iValue; }
-    void setValue(std::string_view v) { iValue.assign(v.data(), v.size()); }
+    const std::string& Value() const { return iValue.text(); }
+    const TValue& TypedValue() const { return iValue; }
+    TValue& ValueRef() { return iValue; }
+    void setValue(std::string_view v) { iValue.assign(v); }
     TType ValueType() const { return iValueType; }
 
 private:
     std::string iName;
-    std::string iValue;
+    TValue iValue;
     TType iValueType;
 };
 
@@ -340,7 +341,7 @@ public:
     virtual void setLineNumber(int line) { iLineNumber = line; }
     // The value text. The reference stays valid until this expression is evaluated again or the
     // variable it reads changes. `halted`: a user function's body was pushed, the value is not ready.
-    virtual const std::string& getValue(bool& halted) = 0;
+    virtual const TValue& getValue(bool& halted) = 0;
     virtual void Init() { chached = false; }
     // This expression and, depth-first, the operands below it (not the arguments of calls).
     std::vector<TExpression*> IncludedExpressions();
@@ -367,12 +368,12 @@ class TConstant : public TExpression {
 public:
     TConstant(std::string value, TType t);
     TType Resulttype() const override { return iType; }
-    const std::string& Value() const { return iValue; }
-    const std::string& getValue(bool& halted) override;
+    const std::string& Value() const { return iValue.text(); }
+    const TValue& getValue(bool& halted) override;
 
 private:
     TType iType;
-    std::string iValue;
+    TValue iValue;
 };
 
 class TVarValue : public TExpression {
@@ -382,7 +383,7 @@ public:
     bool IsReference() const { return iIsReference; }
     void setIsReference(bool r) { iIsReference = r; }
     TType Resulttype() const override;
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
 
 private:
     TDeclaration* iDeclaration;
@@ -392,7 +393,10 @@ private:
 class TOperation : public TExpression {
 public:
     TExpression* FirstOperand() const { return iFirstOperand.get(); }
-    void setFirstOperand(std::unique_ptr<TExpression> e) { iFirstOperand = std::move(e); }
+    void setFirstOperand(std::unique_ptr<TExpression> e) {
+        iFirstOperand = std::move(e);
+        typesKnown = false;
+    }
     virtual bool isTypeMatch() const = 0;
     void setLineNumber(int line) override;
     void Init() override;
@@ -400,7 +404,15 @@ public:
     void collectOperands(std::vector<TExpression*>& out) override;
 
 protected:
+    // The operands' result types: fixed once the tree is built, so asked only once.
+    TType firstType() const { cacheTypes(); return t1; }
+    TType secondType() const { cacheTypes(); return t2; }
+    void cacheTypes() const;
+    virtual const TExpression* secondOperandPtr() const { return nullptr; }
+
     std::unique_ptr<TExpression> iFirstOperand;
+    mutable bool typesKnown = false;
+    mutable TType t1 = TType::void_, t2 = TType::void_;
 };
 
 class TOpUnary : public TOperation {};
@@ -409,14 +421,17 @@ class TOpNot : public TOpUnary {
 public:
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
 };
 
 class TOpBianry : public TOperation {
 public:
     explicit TOpBianry(std::string_view op);
     TExpression* SecondOperand() const { return iSecondOperand.get(); }
-    void setSecondOperand(std::unique_ptr<TExpression> e) { iSecondOperand = std::move(e); }
+    void setSecondOperand(std::unique_ptr<TExpression> e) {
+        iSecondOperand = std::move(e);
+        typesKnown = false;
+    }
     const std::string& operat() const { return op; }
     bool isTypeMatch() const override;
     void setLineNumber(int line) override;
@@ -424,12 +439,13 @@ public:
     void collectOperands(std::vector<TExpression*>& out) override;
 
 protected:
+    const TExpression* secondOperandPtr() const override { return iSecondOperand.get(); }
     // The operator decoded once, so evaluation compares no texts.
     enum class OpCode : std::uint8_t { other, add, sub, mul, fdiv, idiv, mod, and_, or_, eq, ne, lt, gt, le, ge };
     std::unique_ptr<TExpression> iSecondOperand;
     std::string op;
     OpCode code;
-    std::string result;
+    TValue result;
 };
 
 class TOpBool : public TOpBianry {
@@ -437,7 +453,7 @@ public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
 
 private:
     bool v1 = false;
@@ -448,10 +464,10 @@ public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override;
     bool isTypeMatch() const override;
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
 
 private:
-    std::string v1;
+    TValue v1;
     // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
     std::string scratch1, scratch2, content1, content2;
 };
@@ -460,10 +476,10 @@ class TOpRelation : public TOpBianry {
 public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override { return TType::bool_; }
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
 
 private:
-    std::string v;
+    TValue v;
     std::string scratch1, scratch2;
 };
 
@@ -535,7 +551,7 @@ public:
     TExpressionList& ExpressionList() { return iExpressionList; }
     TFunction* FunctionRef() const { return iFunction; }
     TType Resulttype() const override;
-    const std::string& getValue(bool& halted) override;
+    const TValue& getValue(bool& halted) override;
     void Init() override;
     void setLineNumber(int line) override;
 
@@ -548,7 +564,7 @@ private:
     TStringList paramStack;
     // This node started the function's running activation (and so is the one to complete it).
     bool activationOwner = false;
-    std::string result;
+    TValue result;
 };
 
 class TFunctionCall : public TStatement {

@@ -8,16 +8,18 @@ namespace vexo {
 
 namespace {
 
-const std::string emptyText;
-const std::string zeroText = "0";
+const TValue emptyValue;
+const TValue zeroValue("0");
+const TValue& boolValue(bool b) {
+    static const TValue t = [] { TValue v; v.assignBool(true); return v; }();
+    static const TValue f = [] { TValue v; v.assignBool(false); return v; }();
+    return b ? t : f;
+}
 
 [[noreturn]] void fault(const char* msg) { throw EVexoFault(msg); }
 
 // An operand read as a number: int texts as 32-bit integers, every other type as a double.
-double readNumber(TType t, const std::string& text) {
-    if (t == TType::int_) return ValueToInt(text);
-    return ValueToFloat(text);
-}
+double readNumber(TType t, const TValue& v) { return t == TType::int_ ? v.asInt() : v.asFloat(); }
 
 // Float operands of "div" and "%": rounded half to even, and they must fit 32 bits.
 std::int32_t roundToInt32(double x) {
@@ -46,11 +48,12 @@ std::vector<TExpression*> TExpression::IncludedExpressions() {
     return out;
 }
 
-TConstant::TConstant(std::string value, TType t) : iType(t), iValue(std::move(value)) {
-    NormalizeConstant(t, iValue);
+TConstant::TConstant(std::string value, TType t) : iType(t) {
+    NormalizeConstant(t, value);
+    iValue.assign(value);
 }
 
-const std::string& TConstant::getValue(bool& halted) {
+const TValue& TConstant::getValue(bool& halted) {
     halted = false;
     return iValue;
 }
@@ -59,11 +62,11 @@ TVarValue::TVarValue(TDeclaration* declaration) : iDeclaration(declaration) {}
 
 TType TVarValue::Resulttype() const { return iDeclaration ? iDeclaration->ValueType() : TType::void_; }
 
-const std::string& TVarValue::getValue(bool& halted) {
+const TValue& TVarValue::getValue(bool& halted) {
     halted = false;
     TVariable* v = nullptr;
-    if (iDeclaration && iDeclaration->getVariable(v)) return v->Value();
-    return emptyText;
+    if (iDeclaration && iDeclaration->getVariable(v)) return v->TypedValue();
+    return emptyValue;
 }
 
 // ---- operations -------------------------------------------------------------------------------
@@ -78,6 +81,14 @@ void TOperation::Init() {
     if (iFirstOperand) iFirstOperand->Init();
 }
 
+void TOperation::cacheTypes() const {
+    if (typesKnown) return;
+    t1 = iFirstOperand ? iFirstOperand->Resulttype() : TType::void_;
+    const TExpression* second = secondOperandPtr();
+    t2 = second ? second->Resulttype() : TType::void_;
+    typesKnown = true;
+}
+
 void TOperation::collectOperands(std::vector<TExpression*>& out) {
     if (!iFirstOperand) return;
     out.push_back(iFirstOperand.get());
@@ -86,11 +97,10 @@ void TOperation::collectOperands(std::vector<TExpression*>& out) {
 
 bool TOpNot::isTypeMatch() const { return iFirstOperand && iFirstOperand->Resulttype() == TType::bool_; }
 
-const std::string& TOpNot::getValue(bool& halted) {
+const TValue& TOpNot::getValue(bool& halted) {
     halted = false;
-    if (!iFirstOperand) return BoolToValue(true);
-    const std::string& v = iFirstOperand->getValue(halted);
-    return BoolToValue(!ValueToBool(v));
+    if (!iFirstOperand) return boolValue(true);
+    return boolValue(!iFirstOperand->getValue(halted).asBool());
 }
 
 TOpBianry::TOpBianry(std::string_view o) : op(o) {
@@ -136,31 +146,29 @@ bool TOpBool::isTypeMatch() const {
            iSecondOperand->Resulttype() == TType::bool_;
 }
 
-const std::string& TOpBool::getValue(bool& halted) {
+const TValue& TOpBool::getValue(bool& halted) {
     halted = false;
-    if (!iFirstOperand || !iSecondOperand) return BoolToValue(false);
+    if (!iFirstOperand || !iSecondOperand) return boolValue(false);
     if (!chached) {
-        const std::string& a = iFirstOperand->getValue(halted);
-        v1 = ValueToBool(a);
+        v1 = iFirstOperand->getValue(halted).asBool();
         chached = !halted;
-        if (halted) return BoolToValue(false);
+        if (halted) return boolValue(false);
     }
     const bool needSecond = (code == OpCode::and_ && v1) || (code == OpCode::or_ && !v1);
     if (!needSecond) {
         chached = false;
-        return BoolToValue(code == OpCode::or_);  // "or" with a true first operand; "and" with a false one
+        return boolValue(code == OpCode::or_);  // "or" with a true first operand; "and" with a false one
     }
-    const std::string& b = iSecondOperand->getValue(halted);
-    if (halted) return BoolToValue(false);
+    const bool b = iSecondOperand->getValue(halted).asBool();
+    if (halted) return boolValue(false);
     chached = false;
-    return BoolToValue(ValueToBool(b));
+    return boolValue(b);
 }
 
 // ---- arithmetic and concatenation -------------------------------------------------------------
 
 TType TOpMath::Resulttype() const {
-    TType a = iFirstOperand ? iFirstOperand->Resulttype() : TType::void_;
-    TType b = iSecondOperand ? iSecondOperand->Resulttype() : TType::void_;
+    const TType a = firstType(), b = secondType();
     if (code == OpCode::add && (a == TType::vexostr || b == TType::vexostr)) return TType::vexostr;
     if (code == OpCode::fdiv || a == TType::vexofloat || b == TType::vexofloat) return TType::vexofloat;
     return TType::int_;
@@ -174,43 +182,42 @@ bool TOpMath::isTypeMatch() const {
     return code == OpCode::add && (a == TType::vexostr || b == TType::vexostr);
 }
 
-const std::string& TOpMath::getValue(bool& halted) {
+const TValue& TOpMath::getValue(bool& halted) {
     halted = false;
-    if (!iFirstOperand || !iSecondOperand) return zeroText;
+    if (!iFirstOperand || !iSecondOperand) return zeroValue;
     if (!chached) {
-        const std::string& a = iFirstOperand->getValue(halted);
-        v1.assign(a);
+        v1.assign(iFirstOperand->getValue(halted));
         chached = !halted;
-        if (halted) return zeroText;
+        if (halted) return zeroValue;
     }
-    const std::string& second = iSecondOperand->getValue(halted);
-    if (halted) return zeroText;
+    const TValue& second = iSecondOperand->getValue(halted);
+    if (halted) return zeroValue;
     chached = false;
 
-    TType t1 = iFirstOperand->Resulttype(), t2 = iSecondOperand->Resulttype();
+    TType ta = firstType(), tb = secondType();
 
-    if (t1 == TType::vexostr || t2 == TType::vexostr) {
+    if (ta == TType::vexostr || tb == TType::vexostr) {
         // Concatenation, whatever the operator: both sides as string contents.
-        const std::string* a = &v1;
-        const std::string* b = &second;
-        if (t1 != TType::vexostr) { scratch1.clear(); QuoteStringTo(v1, scratch1); a = &scratch1; }
-        if (t2 != TType::vexostr) { scratch2.clear(); QuoteStringTo(second, scratch2); b = &scratch2; }
-        UnquoteStringTo(*a, content1);
-        UnquoteStringTo(*b, content2);
+        // A non-string operand is quoted first, so its content is its text as it stands.
+        if (ta == TType::vexostr) UnquoteStringTo(v1.text(), content1);
+        else content1.assign(v1.text());
+        if (tb == TType::vexostr) UnquoteStringTo(second.text(), content2);
+        else content2.assign(second.text());
         content1 += content2;
-        result.clear();
-        QuoteStringTo(content1, result);
+        scratch1.clear();
+        QuoteStringTo(content1, scratch1);
+        result.swapText(scratch1);
         return result;
     }
 
-    if (t1 != t2) {
-        if (IsTypeCompatible(t1, t2)) t1 = t2;
-        else if (IsTypeCompatible(t2, t1)) t2 = t1;
+    if (ta != tb) {
+        if (IsTypeCompatible(ta, tb)) ta = tb;
+        else if (IsTypeCompatible(tb, ta)) tb = ta;
     }
     const TType rt = Resulttype();
 
-    if (t1 == TType::int_ && t2 == TType::int_) {
-        const std::int32_t a = ValueToInt(v1), b = ValueToInt(second);
+    if (ta == TType::int_ && tb == TType::int_) {
+        const std::int32_t a = v1.asInt(), b = second.asInt();
         std::int64_t r = 0;
         switch (code) {
             case OpCode::add: r = std::int64_t{a} + b; break;
@@ -222,21 +229,20 @@ const std::string& TOpMath::getValue(bool& halted) {
                     r = std::llround(static_cast<double>(a) * static_cast<double>(b));
                 break;
             }
-            case OpCode::fdiv: {
+            case OpCode::fdiv:
                 if (b == 0) fault(a == 0 ? "Ungültige Gleitkommaoperation" : "Gleitkommadivision durch Null");
-                FloatToValue(checkedFloat(static_cast<double>(a) / static_cast<double>(b)), result);
+                result.assignFloat(checkedFloat(static_cast<double>(a) / static_cast<double>(b)));
                 return result;
-            }
             case OpCode::idiv: checkDivisor(a, b); r = a / b; break;
             case OpCode::mod: checkDivisor(a, b); r = a % b; break;
             default: r = 0;
         }
-        if (rt == TType::int_) IntToValue(r, result);
-        else FloatToValue(static_cast<double>(r), result);
+        if (rt == TType::int_) result.assignInt(r);
+        else result.assignFloat(static_cast<double>(r));
         return result;
     }
 
-    const double a = readNumber(t1, v1), b = readNumber(t2, second);
+    const double a = readNumber(ta, v1), b = readNumber(tb, second);
     double r = 0;
     switch (code) {
         case OpCode::add: r = checkedFloat(a + b); break;
@@ -255,64 +261,63 @@ const std::string& TOpMath::getValue(bool& halted) {
         }
         default: r = 0;
     }
-    if (rt == TType::int_) IntToValue(static_cast<std::int64_t>(r), result);
-    else FloatToValue(r, result);
+    if (rt == TType::int_) result.assignInt(static_cast<std::int64_t>(r));
+    else result.assignFloat(r);
     return result;
 }
 
 // ---- comparisons ------------------------------------------------------------------------------
 
-const std::string& TOpRelation::getValue(bool& halted) {
+const TValue& TOpRelation::getValue(bool& halted) {
     halted = false;
-    if (!iFirstOperand || !iSecondOperand) return BoolToValue(false);
+    if (!iFirstOperand || !iSecondOperand) return boolValue(false);
     if (!chached) {
-        const std::string& a = iFirstOperand->getValue(halted);
-        v.assign(a);
+        v.assign(iFirstOperand->getValue(halted));
         chached = !halted;
-        if (halted) return BoolToValue(false);
+        if (halted) return boolValue(false);
     }
-    const std::string& second = iSecondOperand->getValue(halted);
-    if (halted) return BoolToValue(false);
+    const TValue& second = iSecondOperand->getValue(halted);
+    if (halted) return boolValue(false);
     chached = false;
 
-    TType t1 = iFirstOperand->Resulttype(), t2 = iSecondOperand->Resulttype();
+    const TType ta = firstType(), tb = secondType();
     auto numeric = [](TType t) { return t == TType::int_ || t == TType::vexofloat; };
     int cmp = 0;
-    if (numeric(t1) && numeric(t2)) {
-        if (t1 == TType::int_ && t2 == TType::int_) {
-            const std::int32_t a = ValueToInt(v), b = ValueToInt(second);
+    if (numeric(ta) && numeric(tb)) {
+        if (ta == TType::int_ && tb == TType::int_) {
+            const std::int32_t a = v.asInt(), b = second.asInt();
             cmp = a < b ? -1 : a > b ? 1 : 0;
         } else {
-            const double a = readNumber(t1, v), b = readNumber(t2, second);
+            const double a = readNumber(ta, v), b = readNumber(tb, second);
             if (a == b) cmp = 0;
             else if (a < b) cmp = -1;
             else if (a > b) cmp = 1;
-            else return BoolToValue(code == OpCode::ne);  // unordered (not reachable with readable texts)
+            else return boolValue(code == OpCode::ne);  // unordered (not reachable with readable texts)
         }
     } else {
-        const std::string* a = &v;
-        const std::string* b = &second;
-        if (t1 != t2) {
+        const std::string* a = &v.text();
+        const std::string* b = &second.text();
+        if (ta != tb) {
             // The non-string side takes the other's form; the first conversion that works wins.
-            scratch1.assign(v);
-            scratch2.assign(second);
-            if (t1 != TType::vexostr && ConvertValue(t2, t1, scratch2)) b = &scratch2;
-            else if (t2 != TType::vexostr && ConvertValue(t1, t2, scratch1)) a = &scratch1;
-            else if (ConvertValue(t2, t1, scratch2)) b = &scratch2;
-            else if (ConvertValue(t1, t2, scratch1)) a = &scratch1;
+            scratch1.assign(*a);
+            scratch2.assign(*b);
+            if (ta != TType::vexostr && ConvertValue(tb, ta, scratch2)) b = &scratch2;
+            else if (tb != TType::vexostr && ConvertValue(ta, tb, scratch1)) a = &scratch1;
+            else if (ConvertValue(tb, ta, scratch2)) b = &scratch2;
+            else if (ConvertValue(ta, tb, scratch1)) a = &scratch1;
         }
-        if (code == OpCode::eq) return BoolToValue(*a == *b);
-        if (code == OpCode::ne) return BoolToValue(*a != *b);
+        if (code == OpCode::eq) return boolValue(*a == *b);
+        if (code == OpCode::ne) return boolValue(*a != *b);
         cmp = CompareUtf16Order(*a, *b);
     }
     switch (code) {
-        case OpCode::eq: return BoolToValue(cmp == 0);
-        case OpCode::ne: return BoolToValue(cmp != 0);
-        case OpCode::lt: return BoolToValue(cmp < 0);
-        case OpCode::gt: return BoolToValue(cmp > 0);
-        case OpCode::le: return BoolToValue(cmp <= 0);
-        case OpCode::ge: return BoolToValue(cmp >= 0);
-        default: return BoolToValue(false);
+        case OpCode::eq: return boolValue(cmp == 0);
+        case OpCode::ne: return boolValue(cmp != 0);
+        case OpCode::lt: return boolValue(cmp < 0);
+        case OpCode::gt: return boolValue(cmp > 0);
+        case OpCode::le: return boolValue(cmp <= 0);
+        case OpCode::ge: return boolValue(cmp >= 0);
+        default: return boolValue(false);
     }
 }
 

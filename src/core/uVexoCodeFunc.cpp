@@ -92,7 +92,7 @@ std::string TFunctionCode::Execute(TStringList& params, bool& halted) {
         Return()->instantiate(*this);
         for (int i = 0; i < Parameter().Count(); ++i) {
             TVariable* v = Parameter().GetDeclaration(i)->instantiate(*this);
-            if (static_cast<size_t>(i) < params.size()) v->ValueRef().assign(params[static_cast<size_t>(i)]);
+            if (static_cast<size_t>(i) < params.size()) v->setValue(params[static_cast<size_t>(i)]);
         }
         if (auto* prog = dynamic_cast<TProgram*>(Parent)) prog->AddCodeBlock(CodeBlock());
         return std::string();
@@ -142,18 +142,18 @@ TProgram* TFunctionValue::callerProgram() const {
     return nullptr;
 }
 
-const std::string& TFunctionValue::getValue(bool& halted) {
+const TValue& TFunctionValue::getValue(bool& halted) {
     halted = false;
-    result.clear();
+    result.assign(std::string_view());
     const int argCount = iExpressionList.Count();
     const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
 
     // Arguments evaluated in an earlier, interrupted attempt are not evaluated again.
     for (int i = static_cast<int>(paramStack.size()); i < argCount; ++i) {
         TExpression* arg = iExpressionList.GetExpression(i);
-        const std::string& text = arg->getValue(halted);
+        const TValue& value = arg->getValue(halted);
         if (halted) return result;
-        paramStack.push_back(text);
+        paramStack.push_back(value.text());
         if (iFunction && i < paramCount) {
             const TType at = arg->Resulttype();
             const TType pt = iFunction->Parameter().GetDeclaration(i)->ValueType();
@@ -182,7 +182,8 @@ const std::string& TFunctionValue::getValue(bool& halted) {
         return result;
     }
 
-    result = iFunction->Execute(paramStack, halted);
+    std::string r = iFunction->Execute(paramStack, halted);
+    result.swapText(r);
     if (halted) {
         activationOwner = true;
         return result;
@@ -203,7 +204,7 @@ const std::string& TFunctionValue::getValue(bool& halted) {
                     prog->Error(iCaller->LineNumber(),
                                 "Ungültige Typumwandlung bei Funktionsende von " + std::string(TypeName(pt)) +
                                     " nach " + std::string(TypeName(at)) + " für den Wert = " + text);
-            var->ValueRef().swap(text);
+            var->ValueRef().swapText(text);
         }
     } else if (TProgram* prog = callerProgram()) {
         prog->Error(iCaller->LineNumber(), "Funktion " + iFunction->Name() +

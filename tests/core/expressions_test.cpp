@@ -13,7 +13,7 @@ constexpr TType tI = TType::int_, tF = TType::vexofloat, tS = TType::vexostr, tB
 
 std::string eval(std::unique_ptr<TExpression> e) {
     bool halted = false;
-    std::string v = e->getValue(halted);
+    std::string v = e->getValue(halted).text();
     EXPECT_FALSE(halted);
     return v;
 }
