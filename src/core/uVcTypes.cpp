@@ -134,7 +134,8 @@ double ValueToFloat(std::string_view text, bool& failed) {
     const size_t len = text.size();
     auto fail = [&]() { failed = true; return 0.0; };
     if (len == 0 || len >= sizeof(buf) - 1) return fail();
-    if (text[i] == '+' || text[i] == '-') buf[n++] = text[i++];
+    if (text[i] == '+') ++i;
+    else if (text[i] == '-') buf[n++] = text[i++];
     size_t digits = 0;
     while (i < len && isDigit(text[i])) { buf[n++] = text[i++]; ++digits; }
     if (i < len && (text[i] == '.' || text[i] == ',')) {
@@ -146,18 +147,24 @@ double ValueToFloat(std::string_view text, bool& failed) {
     if (i < len && (text[i] == 'e' || text[i] == 'E')) {
         buf[n++] = 'e';
         ++i;
-        if (i < len && (text[i] == '+' || text[i] == '-')) buf[n++] = text[i++];
+        if (i < len && text[i] == '+') ++i;
+        else if (i < len && text[i] == '-') buf[n++] = text[i++];
         size_t expDigits = 0;
         while (i < len && isDigit(text[i])) { buf[n++] = text[i++]; ++expDigits; }
         if (expDigits == 0) return fail();
     }
     if (i != len) return fail();
-    buf[n] = '\0';
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(buf, &end);
-    if (end != buf + n) return fail();
-    if (std::isinf(v)) return fail();  // beyond the double range: not a value of the type
+    double v = 0;
+    auto r = std::from_chars(buf, buf + n, v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Rare: tell an overflow (not a value of the type) from an underflow (rounds towards zero).
+        buf[n] = '\0';
+        v = std::strtod(buf, nullptr);
+        if (std::isinf(v)) return fail();
+        failed = false;
+        return v;
+    }
+    if (r.ec != std::errc() || r.ptr != buf + n || std::isinf(v)) return fail();
     failed = false;
     return v;
 }
@@ -167,17 +174,22 @@ void FloatToValue(double x, std::string& out) {
     if (std::isnan(x)) { out = "NAN"; return; }
     if (std::isinf(x)) { out = x < 0 ? "-INF" : "INF"; return; }
     if (x == 0) { out = "0"; return; }
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // whole numbers are written in full
+        IntToValue(static_cast<std::int64_t>(x), out);
+        return;
+    }
     // 15 significant digits: d.dddddddddddddde±XX
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
     char digits[16];
     int nd = 0;
-    for (; *p && *p != 'e'; ++p)
+    for (; p < res.ptr && *p != 'e'; ++p)
         if (isDigit(*p)) digits[nd++] = *p;
-    int e10 = std::atoi(p + 1);  // x = d.ddd × 10^e10
+    int e10 = 0;
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, e10);  // x = d.ddd × 10^e10
     while (nd > 1 && digits[nd - 1] == '0') --nd;
     if (nd == 1 && digits[0] == '0') { out = "0"; return; }
     const int E = e10 + 1;  // x = 0.ddd × 10^E
@@ -202,7 +214,9 @@ void FloatToValue(double x, std::string& out) {
             out.append(digits + 1, static_cast<size_t>(nd - 1));
         }
         out.push_back('E');
-        out += std::to_string(E - 1);
+        char eb[8];
+        auto er = std::to_chars(eb, eb + sizeof eb, E - 1);
+        out.append(eb, er.ptr);
     }
 }
 
@@ -272,6 +286,10 @@ void TValue::assignInt(std::int64_t r) {
 void TValue::assignFloat(double x) {
     FloatToValue(x, s);
     known = 0;
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // a whole number reads back exactly
+        d = x;
+        known = kFloat;
+    }
 }
 
 // ---- strings ----------------------------------------------------------------------------------
