@@ -379,14 +379,20 @@ void TField::DelRow(int row) {
 
 void TField::Load(const std::vector<std::string>& lines) {
     rows.clear();
-    for (const std::string& line : lines) {
-        auto row = std::make_unique<TTileList>();
-        for (const std::string& item : SplitItems(line)) {
-            auto tile = std::make_unique<TTile>();
-            tile->setSerialize(item);  // a bad item leaves with its row not added
-            row->Add(std::move(tile));
+    try {
+        for (const std::string& line : lines) {
+            auto row = std::make_unique<TTileList>();
+            for (const std::string& item : SplitItems(line)) {
+                auto tile = std::make_unique<TTile>();
+                tile->setSerialize(item);  // a bad item leaves with its row not added
+                row->Add(std::move(tile));
+            }
+            rows.push_back(std::move(row));
         }
-        rows.push_back(std::move(row));
+    } catch (...) {
+        // The rows kept must still form a rectangle, or Valid would vouch for missing cells.
+        SetSize(ColCount(), RowCount());
+        throw;
     }
     SetSize(ColCount(), RowCount());
 }
