@@ -133,6 +133,7 @@ private:
     void ProgramStateChanged(vexo::TProgram* sender);
     // One statement; a raised fault pauses the program on that statement. False on a fault.
     bool SafeNext();
+    void ProgramFault(const QString& fault);
     void RunTick();
     void EndRunLoop();
     void ScheduleRunTick();

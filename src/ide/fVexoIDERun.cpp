@@ -22,6 +22,7 @@ namespace {
 // window's events: short enough for input to be handled within 50 ms.
 constexpr int kWaitSliceMs = 50;
 constexpr qint64 kTopSpeedSliceNs = 8'000'000;
+constexpr int kStatementsPerClockRead = 64;
 }  // namespace
 
 bool TfrmVexoIDE::ParseCode()
@@ -126,10 +127,17 @@ void TfrmVexoIDE::RunTick()
         // the board its repaint.
         QElapsedTimer slice;
         slice.start();
-        do {
-            if (!SafeNext())
-                return;
-        } while (IsRunning() && doRun && delay <= 0 && slice.nsecsElapsed() < kTopSpeedSliceNs);
+        // The clock is read only every few statements: reading it costs as much as a statement.
+        int sinceClock = 0;
+        while (SafeNext() && IsRunning() && doRun && delay <= 0) {
+            if (++sinceClock == kStatementsPerClockRead) {
+                sinceClock = 0;
+                if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
+                    break;
+            }
+        }
+        if (!inRunLoop)
+            return;
         ReloadSandBox();
     }
     if (IsRunning() && doRun)
@@ -149,15 +157,18 @@ void TfrmVexoIDE::EndRunLoop()
 
 bool TfrmVexoIDE::SafeNext()
 {
-    QString fault;
     try {
         myProgram->Next();
         return true;
-    } catch (const vexo::EVexoFault& e) {
-        fault = QString::fromStdString(e.what());
     } catch (const std::exception& e) {
-        fault = QString::fromStdString(e.what());
+        // EVexoFault carries the German text; anything else is reported the same way.
+        ProgramFault(QString::fromStdString(e.what()));
     }
+    return false;
+}
+
+void TfrmVexoIDE::ProgramFault(const QString& fault)
+{
     // The statement stays current: the program pauses on it, and Start, Step or Stop go on.
     doRun = false;
     if (inRunLoop) {
@@ -175,7 +186,6 @@ bool TfrmVexoIDE::SafeNext()
     UpdateRunActions();
     if (FaultBox)
         FaultBox(fault);
-    return false;
 }
 
 void TfrmVexoIDE::PauseProgram()
