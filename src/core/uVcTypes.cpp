@@ -276,15 +276,14 @@ std::string IntToValue(std::int64_t v) {
     return s;
 }
 
-void TValue::assignInt(std::int64_t r) {
-    IntToValue(r, s);
-    const bool fits = r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max();
-    i = fits ? static_cast<std::int32_t>(r) : 0;
-    known = kInt;
+void TValue::writePendingInt() const {
+    IntToValue(pending, s);
+    intPending = false;
 }
 
 void TValue::assignFloat(double x) {
     FloatToValue(x, s);
+    intPending = false;
     known = 0;
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // a whole number reads back exactly
         d = x;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -77,24 +78,52 @@ std::string IntToValue(std::int64_t v);
 void IntToValue(std::int64_t v, std::string& out);
 
 // A value text together with what it reads as, remembered so that a loop does not parse the same
-// text again and again. The text is the value; the numbers are only a cache of its readings.
+// text again and again. The text is the value; the numbers are only a cache of its readings. The
+// text of an int result is written only when somebody asks for it.
 class TValue {
 public:
     TValue() = default;
     explicit TValue(std::string text) : s(std::move(text)) {}
 
-    const std::string& text() const { return s; }
-    void assign(std::string_view t) { s.assign(t.data(), t.size()); known = 0; }
+    const std::string& text() const {
+        if (intPending) writePendingInt();
+        return s;
+    }
+    void assign(std::string_view t) {
+        s.assign(t.data(), t.size());
+        intPending = false;
+        known = 0;
+    }
     void assign(const TValue& v) {
         if (this == &v) return;
-        s.assign(v.s);
-        known = v.known; i = v.i; d = v.d;
+        if (v.intPending) pending = v.pending;
+        else s.assign(v.s);
+        intPending = v.intPending;
+        known = v.known; i = v.i; d = v.d; bv = v.bv;
     }
-    void swapText(std::string& t) { s.swap(t); known = 0; }
+    // Takes the text from `t`; `t` receives scratch.
+    void swapText(std::string& t) {
+        s.swap(t);
+        intPending = false;
+        known = 0;
+    }
     // The int result of arithmetic, written in full (it may lie outside 32 bits and then reads as 0).
-    void assignInt(std::int64_t r);
+    void assignInt(std::int64_t r) {
+        pending = r;
+        intPending = true;
+        const bool fits = r >= INT32_MIN && r <= INT32_MAX;
+        i = fits ? static_cast<std::int32_t>(r) : 0;
+        d = static_cast<double>(r);  // the nearest double, as reading the decimal text gives
+        bv = false;
+        known = kInt | kFloat | kBool;
+    }
     void assignFloat(double x);
-    void assignBool(bool b) { s = BoolToValue(b); known = kBool; bv = b; }
+    void assignBool(bool b) {
+        s = BoolToValue(b);
+        intPending = false;
+        known = kBool;
+        bv = b;
+    }
 
     // ValueToInt, ValueToFloat and ValueToBool of the text, failures reading as 0 and false.
     std::int32_t asInt() const {
@@ -111,12 +140,15 @@ public:
     }
 
 private:
+    void writePendingInt() const;
     enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4 };
-    std::string s;
+    mutable std::string s;
+    mutable bool intPending = false;
     mutable std::uint8_t known = 0;
     mutable bool bv = false;
     mutable std::int32_t i = 0;
     mutable double d = 0;
+    std::int64_t pending = 0;
 };
 
 // Ordinal comparison of two UTF-8 texts in the order of their UTF-16 code units (<0, 0, >0).

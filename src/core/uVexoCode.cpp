@@ -290,11 +290,6 @@ void TDeclaration::Init() {
     if (iAssignment) iAssignment->Init();
 }
 
-TVariable* TDeclaration::linkedVariable() const {
-    if (variable && varScope && varScope->Generation() == varGeneration) return variable;
-    return nullptr;
-}
-
 TVariable* TDeclaration::instantiate(TCode& scope) {
     // Within one activation the name always leads to the same variable, so a live link is reused.
     if (varScope == &scope && variable && scope.Generation() == varGeneration) return variable;
@@ -304,9 +299,7 @@ TVariable* TDeclaration::instantiate(TCode& scope) {
     return variable;
 }
 
-bool TDeclaration::getVariable(TVariable*& v) {
-    v = linkedVariable();
-    if (v) return true;
+bool TDeclaration::reportMissingVariable() {
     TProgram* prog = nullptr;
     if (GetProgram(prog))
         prog->Error(iLineNumber, "Zugriffsverletzung: Variable " + iName + " wurde nicht instanziert");

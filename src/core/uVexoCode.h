@@ -249,13 +249,20 @@ public:
     void Init() override;
 
     // The variable made in the current activation of the scope; reports "Zugriffsverletzung" otherwise.
-    bool getVariable(TVariable*& v);
+    bool getVariable(TVariable*& v) {
+        v = linkedVariable();
+        return v || reportMissingVariable();
+    }
     // Without a report: the linked variable or null.
-    TVariable* linkedVariable() const;
+    TVariable* linkedVariable() const {
+        return (variable && varScope->Generation() == varGeneration) ? variable : nullptr;
+    }
     // Makes (or finds) the variable in `scope` and links it.
     TVariable* instantiate(TCode& scope);
 
 private:
+    bool reportMissingVariable();
+
     std::unique_ptr<TAssignment> iAssignment;
     bool iIsReference = false;
     std::string iName;
@@ -412,6 +419,8 @@ protected:
 
     std::unique_ptr<TExpression> iFirstOperand;
     mutable bool typesKnown = false;
+    // The second operand holds no call: it cannot halt and cannot change any variable.
+    mutable bool secondPure = false;
     mutable TType t1 = TType::void_, t2 = TType::void_;
 };
 
@@ -440,6 +449,8 @@ public:
 
 protected:
     const TExpression* secondOperandPtr() const override { return iSecondOperand.get(); }
+    // Evaluates the first operand, or takes its value cached by an attempt that halted later.
+    const TValue* evalFirst(TValue& cache, bool& halted);
     // The operator decoded once, so evaluation compares no texts.
     enum class OpCode : std::uint8_t { other, add, sub, mul, fdiv, idiv, mod, and_, or_, eq, ne, lt, gt, le, ge };
     std::unique_ptr<TExpression> iSecondOperand;
@@ -467,6 +478,7 @@ public:
     const TValue& getValue(bool& halted) override;
 
 private:
+    TType resultType(TType a, TType b) const;
     TValue v1;
     // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
     std::string scratch1, scratch2, content1, content2;

@@ -10,11 +10,14 @@ namespace {
 
 const TValue emptyValue;
 const TValue zeroValue("0");
-const TValue& boolValue(bool b) {
-    static const TValue t = [] { TValue v; v.assignBool(true); return v; }();
-    static const TValue f = [] { TValue v; v.assignBool(false); return v; }();
-    return b ? t : f;
+TValue makeBool(bool b) {
+    TValue v;
+    v.assignBool(b);
+    return v;
 }
+const TValue trueValue = makeBool(true);
+const TValue falseValue = makeBool(false);
+inline const TValue& boolValue(bool b) { return b ? trueValue : falseValue; }
 
 [[noreturn]] void fault(const char* msg) { throw EVexoFault(msg); }
 
@@ -86,6 +89,10 @@ void TOperation::cacheTypes() const {
     t1 = iFirstOperand ? iFirstOperand->Resulttype() : TType::void_;
     const TExpression* second = secondOperandPtr();
     t2 = second ? second->Resulttype() : TType::void_;
+    secondPure = true;
+    if (second)
+        for (TExpression* e : const_cast<TExpression*>(second)->IncludedExpressions())
+            if (dynamic_cast<TFunctionValue*>(e)) secondPure = false;
     typesKnown = true;
 }
 
@@ -132,6 +139,20 @@ void TOpBianry::Init() {
     if (iSecondOperand) iSecondOperand->Init();
 }
 
+const TValue* TOpBianry::evalFirst(TValue& cache, bool& halted) {
+    cacheTypes();
+    if (secondPure) {
+        // The second operand can neither halt nor change a variable, so the first operand's value
+        // can be used where it stands.
+        return &iFirstOperand->getValue(halted);
+    }
+    if (!chached) {
+        cache.assign(iFirstOperand->getValue(halted));
+        chached = !halted;
+    }
+    return &cache;
+}
+
 void TOpBianry::collectOperands(std::vector<TExpression*>& out) {
     TOperation::collectOperands(out);
     if (!iSecondOperand) return;
@@ -167,8 +188,9 @@ const TValue& TOpBool::getValue(bool& halted) {
 
 // ---- arithmetic and concatenation -------------------------------------------------------------
 
-TType TOpMath::Resulttype() const {
-    const TType a = firstType(), b = secondType();
+TType TOpMath::Resulttype() const { return resultType(firstType(), secondType()); }
+
+TType TOpMath::resultType(TType a, TType b) const {
     if (code == OpCode::add && (a == TType::vexostr || b == TType::vexostr)) return TType::vexostr;
     if (code == OpCode::fdiv || a == TType::vexofloat || b == TType::vexofloat) return TType::vexofloat;
     return TType::int_;
@@ -185,16 +207,15 @@ bool TOpMath::isTypeMatch() const {
 const TValue& TOpMath::getValue(bool& halted) {
     halted = false;
     if (!iFirstOperand || !iSecondOperand) return zeroValue;
-    if (!chached) {
-        v1.assign(iFirstOperand->getValue(halted));
-        chached = !halted;
-        if (halted) return zeroValue;
-    }
+    const TValue* firstValue = evalFirst(v1, halted);
+    if (halted) return zeroValue;
     const TValue& second = iSecondOperand->getValue(halted);
     if (halted) return zeroValue;
     chached = false;
+    const TValue& v1 = *firstValue;
 
     TType ta = firstType(), tb = secondType();
+    const TType rt = resultType(ta, tb);
 
     if (ta == TType::vexostr || tb == TType::vexostr) {
         // Concatenation, whatever the operator: both sides as string contents.
@@ -214,7 +235,6 @@ const TValue& TOpMath::getValue(bool& halted) {
         if (IsTypeCompatible(ta, tb)) ta = tb;
         else if (IsTypeCompatible(tb, ta)) tb = ta;
     }
-    const TType rt = Resulttype();
 
     if (ta == TType::int_ && tb == TType::int_) {
         const std::int32_t a = v1.asInt(), b = second.asInt();
@@ -271,14 +291,12 @@ const TValue& TOpMath::getValue(bool& halted) {
 const TValue& TOpRelation::getValue(bool& halted) {
     halted = false;
     if (!iFirstOperand || !iSecondOperand) return boolValue(false);
-    if (!chached) {
-        v.assign(iFirstOperand->getValue(halted));
-        chached = !halted;
-        if (halted) return boolValue(false);
-    }
+    const TValue* firstValue = evalFirst(v, halted);
+    if (halted) return boolValue(false);
     const TValue& second = iSecondOperand->getValue(halted);
     if (halted) return boolValue(false);
     chached = false;
+    const TValue& v = *firstValue;
 
     const TType ta = firstType(), tb = secondType();
     auto numeric = [](TType t) { return t == TType::int_ || t == TType::vexofloat; };

@@ -184,3 +184,18 @@ TEST(Engine, UnassignedBoolConditionIsFalse) {
     EXPECT_EQ(RunToEnd(prog), 3);  // two declarations and one evaluation of the condition
     EXPECT_TRUE(rec.errors.empty());
 }
+
+// A bool variable that takes its value from a comparison steers a conditional.
+TEST(Engine, BoolVariableFromComparisonIsTrue) {
+    TProgram prog;
+    Recorder rec;
+    rec.attach(prog);
+    auto* c = Declare(prog, *prog.CodeBlock(), TType::bool_, "c", 0, B<TOpRelation>("!=", I(1), I(2)));
+    auto* n = Declare(prog, *prog.CodeBlock(), TType::int_, "n", 1, I(0));
+    TConditional* cond = If(*prog.CodeBlock(), V(c), 2);
+    Assign(*cond->IfCodeBlock(), n, I(7), 3);
+    prog.Run();
+    for (int k = 0; k < 4; ++k) prog.Next();
+    EXPECT_EQ(VarValue(prog, "c"), "true");
+    EXPECT_EQ(VarValue(prog, "n"), "7");
+}
