@@ -11,6 +11,12 @@ const std::string emptyText;
 
 TVariable::TVariable(const TDeclaration& d) : iName(d.Name()), iValueType(d.ValueType()) {}
 
+void TVariable::reset(const TDeclaration& d) {
+    iName.assign(d.Name());
+    iValueType = d.ValueType();
+    iValue.assign(std::string_view());
+}
+
 TVariable* TVarList::Find(std::string_view name) const {
     for (const auto& v : items)
         if (v->Name() == name) return v.get();
@@ -20,6 +26,19 @@ TVariable* TVarList::Find(std::string_view name) const {
 TVariable* TVarList::Add(std::unique_ptr<TVariable> v) {
     items.push_back(std::move(v));
     return items.back().get();
+}
+
+TVariable* TVarList::Add(const TDeclaration& d) {
+    if (spare.empty()) return Add(std::make_unique<TVariable>(d));
+    std::unique_ptr<TVariable> v = std::move(spare.back());
+    spare.pop_back();
+    v->reset(d);
+    return Add(std::move(v));
+}
+
+void TVarList::Clear() {
+    for (auto& v : items) spare.push_back(std::move(v));
+    items.clear();
 }
 
 void TDeclarationList::Add(std::unique_ptr<TDeclaration> d) {
@@ -77,7 +96,7 @@ void TCode::AddDeclaration(TDeclaration* d) {
 
 TVariable* TCode::createVar(const TDeclaration& d) {
     if (TVariable* v = iVarList.Find(d.Name())) return v;
-    return iVarList.Add(std::make_unique<TVariable>(d));
+    return iVarList.Add(d);
 }
 
 // ---- TCodeBlock -------------------------------------------------------------------------------
@@ -162,6 +181,7 @@ TProgram::~TProgram() = default;
 
 TFunction* TProgram::AddFunction(std::unique_ptr<TFunction> f) {
     f->Parent = this;
+    f->iProgram = this;
     TFunction* raw = f.get();
     iFunctionList.Add(std::move(f));
     return raw;

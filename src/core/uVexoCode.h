@@ -37,6 +37,8 @@ enum class TProgramState : std::uint8_t { unknown = 0, running = 1, finished = 2
 class TVariable {
 public:
     explicit TVariable(const TDeclaration& d);
+    // Makes the object a fresh variable of the declaration (objects are reused between activations).
+    void reset(const TDeclaration& d);
     const std::string& Name() const { return iName; }
     const std::string& Value() const { return iValue.text(); }
     const TValue& TypedValue() const { return iValue; }
@@ -57,10 +59,14 @@ public:
     TVariable* GetVariable(int i) const { return items.at(static_cast<size_t>(i)).get(); }
     TVariable* Find(std::string_view name) const;
     TVariable* Add(std::unique_ptr<TVariable> v);
-    void Clear() { items.clear(); }
+    // A new variable of the declaration, reusing an object released earlier.
+    TVariable* Add(const TDeclaration& d);
+    // Releases every variable; the objects are kept for the next activation.
+    void Clear();
 
 private:
     std::vector<std::unique_ptr<TVariable>> items;
+    std::vector<std::unique_ptr<TVariable>> spare;
 };
 
 // A list of declarations: owning for a function's parameters, an index (not owning) for a scope.
@@ -524,11 +530,21 @@ public:
     bool IdentifierExists(std::string_view name) override;
 
     virtual std::string Execute(TStringList& params, bool& halted);
+    // The same call on values that keep their readings; `params` passes reference values back.
+    virtual void ExecuteValues(std::vector<TValue>& params, bool& halted, TValue& result);
+    // The program this function was added to (its parent), or null.
+    TProgram* OwnerProgram() const;
     // "name(int a, b): int": the signature shown by help and completion.
     std::string Caption() const;
     bool Match(std::string_view name, const std::vector<TTypInfo>& types, bool allowConversion) const;
 
+protected:
+    // Reports a wrong number of argument values, as every call does first.
+    void checkParamCount(size_t count);
+
 private:
+    friend class TProgram;
+    TProgram* iProgram = nullptr;
     std::string iComment;
     std::string iMinVersion;
     std::string iName;
@@ -545,6 +561,7 @@ public:
 class TFunctionCode : public TFunction {
 public:
     std::string Execute(TStringList& params, bool& halted) override;
+    void ExecuteValues(std::vector<TValue>& params, bool& halted, TValue& result) override;
     void Finish() override;
     // True while an activation's body is on the block stack or has just run.
     bool isStarted() const { return started; }
@@ -572,11 +589,19 @@ private:
 
     TFunctionCall* iCaller = nullptr;
     TExpressionList iExpressionList;
+    void prepare();
+
     TFunction* iFunction;
-    TStringList paramStack;
+    // The argument values evaluated so far in the current call.
+    std::vector<TValue> paramStack;
     // This node started the function's running activation (and so is the one to complete it).
     bool activationOwner = false;
     TValue result;
+    // Looked up once: the user function called (null for a built-in) and the reference arguments.
+    bool prepared = false;
+    TFunctionCode* codeFunction = nullptr;
+    std::vector<std::pair<int, TVarValue*>> refArgs;
+    std::string scratch;
 };
 
 class TFunctionCall : public TStatement {

@@ -70,11 +70,32 @@ std::string TFunction::Caption() const {
     return s;
 }
 
+TProgram* TFunction::OwnerProgram() const {
+    if (iProgram && Parent == iProgram) return iProgram;
+    return dynamic_cast<TProgram*>(Parent);
+}
+
+void TFunction::checkParamCount(size_t count) {
+    if (static_cast<int>(count) != iParameter.Count())
+        if (TProgram* prog = OwnerProgram()) prog->Error(0, "Anzahl der Parameter nicht korrekt");
+}
+
 std::string TFunction::Execute(TStringList& params, bool& halted) {
     halted = false;
-    if (static_cast<int>(params.size()) != iParameter.Count())
-        if (auto* prog = dynamic_cast<TProgram*>(Parent)) prog->Error(0, "Anzahl der Parameter nicht korrekt");
+    checkParamCount(params.size());
     return std::string();
+}
+
+void TFunction::ExecuteValues(std::vector<TValue>& params, bool& halted, TValue& result) {
+    // Built-ins speak texts: hand them the texts and take back what they changed.
+    TStringList texts;
+    texts.reserve(params.size());
+    for (const TValue& v : params) texts.push_back(v.text());
+    std::string r = Execute(texts, halted);
+    if (texts.size() != params.size()) params.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] != params[i].text()) params[i].assign(texts[i]);
+    result.swapText(r);
 }
 
 std::string TFunctionBin::Execute(TStringList& params, bool& halted) {
@@ -83,8 +104,9 @@ std::string TFunctionBin::Execute(TStringList& params, bool& halted) {
     return call ? call(Name(), params) : std::string();
 }
 
-std::string TFunctionCode::Execute(TStringList& params, bool& halted) {
-    TFunction::Execute(params, halted);
+void TFunctionCode::ExecuteValues(std::vector<TValue>& params, bool& halted, TValue& result) {
+    halted = false;
+    checkParamCount(params.size());
     if (!started) {
         // Start an activation: result and parameters become variables, the body goes on the stack.
         started = true;
@@ -92,23 +114,31 @@ std::string TFunctionCode::Execute(TStringList& params, bool& halted) {
         Return()->instantiate(*this);
         for (int i = 0; i < Parameter().Count(); ++i) {
             TVariable* v = Parameter().GetDeclaration(i)->instantiate(*this);
-            if (static_cast<size_t>(i) < params.size()) v->setValue(params[static_cast<size_t>(i)]);
+            if (static_cast<size_t>(i) < params.size()) v->ValueRef().assign(params[static_cast<size_t>(i)]);
         }
-        if (auto* prog = dynamic_cast<TProgram*>(Parent)) prog->AddCodeBlock(CodeBlock());
-        return std::string();
+        if (TProgram* prog = OwnerProgram()) prog->AddCodeBlock(CodeBlock());
+        result.assign(std::string_view());
+        return;
     }
     // Complete the activation: hand out the result and the final values of reference parameters.
-    halted = false;
     started = false;
-    TVariable* rv = Return()->linkedVariable();
-    std::string result = rv ? rv->Value() : std::string();
+    if (TVariable* rv = Return()->linkedVariable()) result.assign(rv->TypedValue());
+    else result.assign(std::string_view());
     for (int i = 0; i < Parameter().Count() && static_cast<size_t>(i) < params.size(); ++i) {
         TDeclaration* p = Parameter().GetDeclaration(i);
         if (!p->IsReference()) continue;
-        if (TVariable* v = p->linkedVariable()) params[static_cast<size_t>(i)] = v->Value();
+        if (TVariable* v = p->linkedVariable()) params[static_cast<size_t>(i)].assign(v->TypedValue());
     }
     Finish();
-    return result;
+}
+
+std::string TFunctionCode::Execute(TStringList& params, bool& halted) {
+    std::vector<TValue> values(params.size());
+    for (size_t i = 0; i < params.size(); ++i) values[i].assign(params[i]);
+    TValue result;
+    ExecuteValues(values, halted, result);
+    for (size_t i = 0; i < params.size(); ++i) params[i] = values[i].text();
+    return result.text();
 }
 
 void TFunctionCode::Finish() {
@@ -142,9 +172,21 @@ TProgram* TFunctionValue::callerProgram() const {
     return nullptr;
 }
 
+void TFunctionValue::prepare() {
+    codeFunction = dynamic_cast<TFunctionCode*>(iFunction);
+    refArgs.clear();
+    for (int i = 0; i < iExpressionList.Count(); ++i) {
+        auto* vv = dynamic_cast<TVarValue*>(iExpressionList.GetExpression(i));
+        if (vv && vv->IsReference() && vv->Declaration()) refArgs.emplace_back(i, vv);
+    }
+    paramStack.reserve(static_cast<size_t>(iExpressionList.Count()));
+    prepared = true;
+}
+
 const TValue& TFunctionValue::getValue(bool& halted) {
     halted = false;
     result.assign(std::string_view());
+    if (!prepared) prepare();
     const int argCount = iExpressionList.Count();
     const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
 
@@ -153,17 +195,22 @@ const TValue& TFunctionValue::getValue(bool& halted) {
         TExpression* arg = iExpressionList.GetExpression(i);
         const TValue& value = arg->getValue(halted);
         if (halted) return result;
-        paramStack.push_back(value.text());
+        paramStack.emplace_back();
+        TValue& entry = paramStack.back();
+        entry.assign(value);
         if (iFunction && i < paramCount) {
             const TType at = arg->Resulttype();
             const TType pt = iFunction->Parameter().GetDeclaration(i)->ValueType();
             if (at != pt) {
-                std::string& entry = paramStack.back();
-                if (!ConvertValue(at, pt, entry))
+                scratch.assign(entry.text());
+                if (!ConvertValue(at, pt, scratch)) {
                     if (TProgram* prog = callerProgram())
                         prog->Error(iCaller->LineNumber(),
                                     "Ungültige Typumwandlung in Funktionsaufruf von " + std::string(TypeName(at)) +
-                                        " nach " + std::string(TypeName(pt)) + " für den Wert = " + entry);
+                                        " nach " + std::string(TypeName(pt)) + " für den Wert = " + entry.text());
+                } else if (scratch != entry.text()) {
+                    entry.assign(scratch);
+                }
             }
         }
     }
@@ -174,16 +221,15 @@ const TValue& TFunctionValue::getValue(bool& halted) {
 
     // A function has one activation at a time: a call of a function that is already running
     // (recursion, direct or through another function) is reported instead of corrupting it.
-    if (auto* code = dynamic_cast<TFunctionCode*>(iFunction); code && code->isStarted() && !activationOwner) {
-        if (auto* prog = dynamic_cast<TProgram*>(code->Parent))
+    if (codeFunction && codeFunction->isStarted() && !activationOwner) {
+        if (TProgram* prog = codeFunction->OwnerProgram())
             prog->Error(iCaller ? iCaller->LineNumber() : iLineNumber,
-                        "Rekursiver Aufruf der Funktion " + code->Name() + " wird nicht unterstützt");
+                        "Rekursiver Aufruf der Funktion " + codeFunction->Name() + " wird nicht unterstützt");
         paramStack.clear();
         return result;
     }
 
-    std::string r = iFunction->Execute(paramStack, halted);
-    result.swapText(r);
+    iFunction->ExecuteValues(paramStack, halted, result);
     if (halted) {
         activationOwner = true;
         return result;
@@ -191,20 +237,23 @@ const TValue& TFunctionValue::getValue(bool& halted) {
     activationOwner = false;
 
     if (static_cast<int>(paramStack.size()) == argCount) {
-        for (int i = 0; i < argCount; ++i) {
-            auto* vv = dynamic_cast<TVarValue*>(iExpressionList.GetExpression(i));
-            if (!vv || !vv->IsReference() || !vv->Declaration()) continue;
+        for (const auto& [i, vv] : refArgs) {
             TVariable* var = nullptr;
             if (!vv->Declaration()->getVariable(var)) continue;
-            std::string& text = paramStack[static_cast<size_t>(i)];
+            TValue& entry = paramStack[static_cast<size_t>(i)];
             const TType at = vv->Resulttype();
             const TType pt = i < paramCount ? iFunction->Parameter().GetDeclaration(i)->ValueType() : at;
-            if (at != pt && !ConvertValue(pt, at, text))
-                if (TProgram* prog = callerProgram())
-                    prog->Error(iCaller->LineNumber(),
-                                "Ungültige Typumwandlung bei Funktionsende von " + std::string(TypeName(pt)) +
-                                    " nach " + std::string(TypeName(at)) + " für den Wert = " + text);
-            var->ValueRef().swapText(text);
+            if (at != pt) {
+                scratch.assign(entry.text());
+                if (!ConvertValue(pt, at, scratch)) {
+                    if (TProgram* prog = callerProgram())
+                        prog->Error(iCaller->LineNumber(),
+                                    "Ungültige Typumwandlung bei Funktionsende von " + std::string(TypeName(pt)) +
+                                        " nach " + std::string(TypeName(at)) + " für den Wert = " + scratch);
+                }
+                entry.assign(scratch);
+            }
+            var->ValueRef().assign(entry);
         }
     } else if (TProgram* prog = callerProgram()) {
         prog->Error(iCaller->LineNumber(), "Funktion " + iFunction->Name() +
