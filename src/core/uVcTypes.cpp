@@ -1,6 +1,7 @@
 // Readers, writers and type rules of VexoCode's value texts.
 #include "uVcTypes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -169,36 +170,90 @@ double ValueToFloat(std::string_view text, bool& failed) {
     return v;
 }
 
-void FloatToValue(double x, std::string& out) {
-    out.clear();
-    if (std::isnan(x)) { out = "NAN"; return; }
-    if (std::isinf(x)) { out = x < 0 ? "-INF" : "INF"; return; }
-    if (x == 0) { out = "0"; return; }
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // whole numbers are written in full
-        IntToValue(static_cast<std::int64_t>(x), out);
-        return;
-    }
-    // 15 significant digits: d.dddddddddddddde±XX
+namespace {
+
+// |x| = 0.d1d2…dn × 10^E with n <= 15 and no trailing zeros: the 15-digit rounding, by the book.
+void digits15Exact(double ax, char* digits, int& nd, int& E) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 14);
     const char* p = buf;
-    bool neg = false;
-    if (*p == '-') { neg = true; ++p; }
-    char digits[16];
-    int nd = 0;
+    nd = 0;
     for (; p < res.ptr && *p != 'e'; ++p)
         if (isDigit(*p)) digits[nd++] = *p;
     int e10 = 0;
-    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, e10);  // x = d.ddd × 10^e10
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, e10);
+    E = e10 + 1;
     while (nd > 1 && digits[nd - 1] == '0') --nd;
-    if (nd == 1 && digits[0] == '0') { out = "0"; return; }
-    const int E = e10 + 1;  // x = 0.ddd × 10^E
+}
+
+// Exact powers of ten: up to 10^22 in double, up to 10^27 in the x87 extended format.
+const double pow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const long double pow10l[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                              1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                              1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The 15-digit rounding without writing any text: |x| = r × 10^-k with 10^14 <= r < 10^15. False
+// where extended precision cannot decide (the caller then takes the exact way).
+bool round15(double ax, std::uint64_t& r, int& k) {
+    int b = 0;
+    std::frexp(ax, &b);  // ax = f × 2^b, 0.5 <= f < 1
+    int e = static_cast<int>(std::floor((b - 1) * 0.30102999566398120));  // about floor(log10(ax))
+    k = 14 - e;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (k > 27 || k < -27) return false;
+        const long double y = k >= 0 ? static_cast<long double>(ax) * pow10l[k] : static_cast<long double>(ax) / pow10l[-k];
+        if (y >= 1e15L) { --k; continue; }
+        if (y < 1e14L) { ++k; continue; }
+        const long double fl = std::floor(y);
+        const long double frac = y - fl;
+        if (std::fabs(frac - 0.5L) < 1e-3L) return false;  // too close to a tie to trust
+        r = static_cast<std::uint64_t>(fl) + (frac > 0.5L ? 1 : 0);
+        if (r >= 1000000000000000ULL) {  // 999…9.6 rounds up to 10^15
+            r /= 10;
+            --k;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Digits of r without trailing zeros, and E with r × 10^-k = 0.digits × 10^E.
+void roundedDigits(std::uint64_t r, int k, char* digits, int& nd, int& E) {
+    auto res = std::to_chars(digits, digits + 20, r);
+    const int n = static_cast<int>(res.ptr - digits);
+    E = n - k;
+    nd = n;
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+}
+
+// The double that the digits read back as.
+double digitsValue(bool neg, const char* digits, int nd, int E) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < nd; ++i) m = m * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    const int k = E - nd;
+    double v;
+    if (k >= 0 && k <= 22) {
+        v = static_cast<double>(m) * pow10d[k];  // exact operands, one rounding: correctly rounded
+    } else if (k < 0 && k >= -22) {
+        v = static_cast<double>(m) / pow10d[-k];
+    } else {
+        char buf[48];
+        char* p = std::to_chars(buf, buf + 24, m).ptr;
+        *p++ = 'e';
+        p = std::to_chars(p, buf + sizeof buf, k).ptr;
+        std::from_chars(buf, p, v);
+    }
+    return neg ? -v : v;
+}
+
+void writeDigits(bool neg, const char* digits, int nd, int E, std::string& out) {
     if (neg) out.push_back('-');
     if (E >= -3 && E <= 15) {
         if (E <= 0) {
             out.push_back('0');
             out.push_back('.');
-            for (int k = 0; k < -E; ++k) out.push_back('0');
+            out.append(static_cast<size_t>(-E), '0');
             out.append(digits, static_cast<size_t>(nd));
         } else {
             for (int k = 0; k < E; ++k) out.push_back(k < nd ? digits[k] : '0');
@@ -218,6 +273,52 @@ void FloatToValue(double x, std::string& out) {
         auto er = std::to_chars(eb, eb + sizeof eb, E - 1);
         out.append(eb, er.ptr);
     }
+}
+
+}  // namespace
+
+void FloatToValue(double x, std::string& out, double& readBack) {
+    out.clear();
+    readBack = x;
+    if (std::isnan(x)) { out = "NAN"; return; }
+    if (std::isinf(x)) { out = x < 0 ? "-INF" : "INF"; return; }
+    if (x == 0) { out = "0"; readBack = 0; return; }
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // whole numbers are written in full
+        IntToValue(static_cast<std::int64_t>(x), out);
+        return;
+    }
+    const bool neg = x < 0;
+    const double ax = neg ? -x : x;
+    char digits[24];
+    int nd = 0, E = 0;
+    std::uint64_t r = 0;
+    int k = 0;
+    if (round15(ax, r, k)) roundedDigits(r, k, digits, nd, E);
+    else digits15Exact(ax, digits, nd, E);
+    if (nd == 1 && digits[0] == '0') { out = "0"; readBack = 0; return; }
+    writeDigits(neg, digits, nd, E, out);
+    readBack = digitsValue(neg, digits, nd, E);
+}
+
+void FloatToValue(double x, std::string& out) {
+    double readBack;
+    FloatToValue(x, out, readBack);
+}
+
+double FloatReadBack(double x) {
+    if (!std::isfinite(x) || x == 0) return x == 0 ? 0.0 : x;
+    const double ax = std::fabs(x);
+    if (ax < 1e15 && x == std::trunc(x)) return x;
+    std::uint64_t r = 0;
+    int k = 0;
+    if (round15(ax, r, k) && k >= -22 && k <= 22) {
+        const double v = k >= 0 ? static_cast<double>(r) / pow10d[k] : static_cast<double>(r) * pow10d[-k];
+        return x < 0 ? -v : v;
+    }
+    std::string text;
+    double readBack;
+    FloatToValue(x, text, readBack);
+    return readBack;
 }
 
 std::string FloatToValue(double x) {
@@ -282,13 +383,16 @@ void TValue::writePendingInt() const {
 }
 
 void TValue::assignFloat(double x) {
-    FloatToValue(x, s);
+    pendingFloat = x;
+    floatPending = true;
     intPending = false;
-    known = 0;
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // a whole number reads back exactly
-        d = x;
-        known = kFloat;
-    }
+    d = FloatReadBack(x);
+    known = std::isfinite(d) ? kFloat : 0;
+}
+
+void TValue::writePendingFloat() const {
+    FloatToValue(pendingFloat, s);
+    floatPending = false;
 }
 
 // ---- strings ----------------------------------------------------------------------------------

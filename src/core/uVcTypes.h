@@ -59,6 +59,10 @@ inline double ValueToFloat(std::string_view text) { bool f = false; return Value
 std::string FloatToValue(double x);
 // Writes into `out`, reusing its buffer.
 void FloatToValue(double x, std::string& out);
+// Also gives the double that the written text reads back as (ValueToFloat of it).
+void FloatToValue(double x, std::string& out, double& readBack);
+// Only the double that FloatToValue(x) reads back as: x rounded to 15 significant digits.
+double FloatReadBack(double x);
 
 std::string UnquoteString(std::string_view text, bool& failed);
 inline std::string UnquoteString(std::string_view text) { bool f = false; return UnquoteString(text, f); }
@@ -87,30 +91,34 @@ public:
 
     const std::string& text() const {
         if (intPending) writePendingInt();
+        else if (floatPending) writePendingFloat();
         return s;
     }
     void assign(std::string_view t) {
         s.assign(t.data(), t.size());
-        intPending = false;
+        intPending = floatPending = false;
         known = 0;
     }
     void assign(const TValue& v) {
         if (this == &v) return;
         if (v.intPending) pending = v.pending;
+        else if (v.floatPending) pendingFloat = v.pendingFloat;
         else s.assign(v.s);
         intPending = v.intPending;
+        floatPending = v.floatPending;
         known = v.known; i = v.i; d = v.d; bv = v.bv;
     }
     // Takes the text from `t`; `t` receives scratch.
     void swapText(std::string& t) {
         s.swap(t);
-        intPending = false;
+        intPending = floatPending = false;
         known = 0;
     }
     // The int result of arithmetic, written in full (it may lie outside 32 bits and then reads as 0).
     void assignInt(std::int64_t r) {
         pending = r;
         intPending = true;
+        floatPending = false;
         const bool fits = r >= INT32_MIN && r <= INT32_MAX;
         i = fits ? static_cast<std::int32_t>(r) : 0;
         d = static_cast<double>(r);  // the nearest double, as reading the decimal text gives
@@ -120,35 +128,38 @@ public:
     void assignFloat(double x);
     void assignBool(bool b) {
         s = BoolToValue(b);
-        intPending = false;
+        intPending = floatPending = false;
         known = kBool;
         bv = b;
     }
 
     // ValueToInt, ValueToFloat and ValueToBool of the text, failures reading as 0 and false.
     std::int32_t asInt() const {
-        if (!(known & kInt)) { i = ValueToInt(s); known |= kInt; }
+        if (!(known & kInt)) { i = ValueToInt(text()); known |= kInt; }
         return i;
     }
     double asFloat() const {
-        if (!(known & kFloat)) { d = ValueToFloat(s); known |= kFloat; }
+        if (!(known & kFloat)) { d = ValueToFloat(text()); known |= kFloat; }
         return d;
     }
     bool asBool() const {
-        if (!(known & kBool)) { bv = ValueToBool(s); known |= kBool; }
+        if (!(known & kBool)) { bv = ValueToBool(text()); known |= kBool; }
         return bv;
     }
 
 private:
     void writePendingInt() const;
+    void writePendingFloat() const;
     enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4 };
     mutable std::string s;
     mutable bool intPending = false;
+    mutable bool floatPending = false;
     mutable std::uint8_t known = 0;
     mutable bool bv = false;
     mutable std::int32_t i = 0;
     mutable double d = 0;
     std::int64_t pending = 0;
+    double pendingFloat = 0;
 };
 
 // Ordinal comparison of two UTF-8 texts in the order of their UTF-16 code units (<0, 0, >0).

@@ -1,6 +1,11 @@
 // Value texts: literal classification, readers, writers, conversions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "uVcTypes.h"
 
 using namespace vexo;
@@ -135,4 +140,72 @@ TEST(Values, Utf16Order) {
     // although its code point is lower.
     EXPECT_GT(CompareUtf16Order("\xEF\xBD\x9E", "\xF0\x9F\x98\x80"), 0);
     EXPECT_EQ(CompareUtf16Order("äb", "äb"), 0);
+}
+
+// The fast way of writing floats must agree with the rounding to 15 digits done by the book, and the
+// reading it reports must be what the text reads back as.
+TEST(Values, FloatTextsAgreeWithExactRounding) {
+    auto reference = [](double x) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.14e", x);
+        double r = std::strtod(buf, nullptr);  // the 15-digit rounding of x
+        return r;
+    };
+    std::uint64_t state = 12345;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int checked = 0;
+    for (int k = 0; k < 200000; ++k) {
+        double x;
+        switch (k % 4) {
+            case 0: x = std::ldexp(static_cast<double>(next() >> 11), -53) * std::pow(10.0, static_cast<int>(next() % 40) - 20); break;
+            case 1: x = 1.0 / static_cast<double>((next() % 100000) + 1); break;
+            case 2: x = static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) / 7.0; break;
+            default: {
+                std::uint64_t bits = next();
+                std::memcpy(&x, &bits, sizeof x);
+                if (!std::isfinite(x)) continue;
+            }
+        }
+        std::string text;
+        double readBack = 0;
+        FloatToValue(x, text, readBack);
+        bool failed = false;
+        const double parsed = ValueToFloat(text, failed);
+        ASSERT_FALSE(failed) << text;
+        ASSERT_EQ(parsed, readBack) << text;
+        ASSERT_EQ(parsed, reference(x)) << x << " written as " << text;
+        ++checked;
+    }
+    EXPECT_GT(checked, 150000);
+}
+
+// Results keep their numbers and write their texts late; copies and readings must not notice.
+TEST(Values, ValueReadingsMatchTheirTexts) {
+    TValue f;
+    f.assignFloat(1.0 / 3);
+    TValue copy;
+    copy.assign(f);
+    EXPECT_EQ(copy.text(), "0.333333333333333");
+    EXPECT_EQ(copy.asFloat(), ValueToFloat("0.333333333333333"));
+    EXPECT_EQ(copy.asInt(), 0);
+    EXPECT_FALSE(copy.asBool());
+
+    TValue whole;
+    whole.assignFloat(42.0);
+    EXPECT_EQ(whole.asInt(), 42);  // the text "42" reads as an int too
+    EXPECT_EQ(whole.text(), "42");
+
+    TValue big;
+    big.assignInt(2147483648LL);
+    EXPECT_EQ(big.asInt(), 0);
+    EXPECT_EQ(big.asFloat(), 2147483648.0);
+    EXPECT_EQ(big.text(), "2147483648");
+    big.assign("true");
+    EXPECT_TRUE(big.asBool());
+    EXPECT_EQ(big.asInt(), 0);
 }
