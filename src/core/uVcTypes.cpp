@@ -446,6 +446,21 @@ void QuoteStringTo(std::string_view content, std::string& out) {
     out.push_back('"');
 }
 
+bool IsCanonicalString(std::string_view text) {
+    const size_t n = text.size();
+    if (n < 2 || text.front() != '"' || text.back() != '"') return false;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\r' || c == '\n') return false;
+        if (c == '\\') {
+            if (i + 2 >= n) return false;  // the escape would swallow the closing quote
+            const char e = text[++i];
+            if (e != '\\' && e != '"' && e != 'r' && e != 'n') return false;
+        }
+    }
+    return true;
+}
+
 std::string QuoteString(std::string_view content) {
     std::string out;
     out.reserve(content.size() + 2);

@@ -69,6 +69,8 @@ inline std::string UnquoteString(std::string_view text) { bool f = false; return
 // Decodes into `out` (cleared first); returns false where UnquoteString would fail.
 bool UnquoteStringTo(std::string_view text, std::string& out);
 std::string QuoteString(std::string_view content);
+// True when `text` is exactly what QuoteString gives for its content.
+bool IsCanonicalString(std::string_view text);
 // Appends the quoted form of `content` to `out`.
 void QuoteStringTo(std::string_view content, std::string& out);
 

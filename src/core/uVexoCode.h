@@ -485,6 +485,7 @@ public:
 
 private:
     TType resultType(TType a, TType b) const;
+    void appendContent(bool isString, const std::string& text, std::string& out);
     TValue v1;
     // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
     std::string scratch1, scratch2, content1, content2;

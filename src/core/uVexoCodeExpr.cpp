@@ -204,6 +204,26 @@ bool TOpMath::isTypeMatch() const {
     return code == OpCode::add && (a == TType::vexostr || b == TType::vexostr);
 }
 
+// Appends the content of an operand in its escaped form (the quoted text without its quotes). A
+// non-string operand is quoted first, so its content is its text as it stands.
+void TOpMath::appendContent(bool isString, const std::string& text, std::string& out) {
+    std::string_view content = text;
+    if (isString) {
+        if (IsCanonicalString(text)) {  // already in the form quoting gives: splice it
+            out.append(text, 1, text.size() - 2);
+            return;
+        }
+        UnquoteStringTo(text, content1);
+        content = content1;
+    }
+    if (content.find_first_of("\\\"\r\n") == std::string_view::npos) {
+        out.append(content);
+        return;
+    }
+    std::string quoted = QuoteString(content);
+    out.append(quoted, 1, quoted.size() - 2);
+}
+
 const TValue& TOpMath::getValue(bool& halted) {
     halted = false;
     if (!iFirstOperand || !iSecondOperand) return zeroValue;
@@ -219,14 +239,11 @@ const TValue& TOpMath::getValue(bool& halted) {
 
     if (ta == TType::vexostr || tb == TType::vexostr) {
         // Concatenation, whatever the operator: both sides as string contents.
-        // A non-string operand is quoted first, so its content is its text as it stands.
-        if (ta == TType::vexostr) UnquoteStringTo(v1.text(), content1);
-        else content1.assign(v1.text());
-        if (tb == TType::vexostr) UnquoteStringTo(second.text(), content2);
-        else content2.assign(second.text());
-        content1 += content2;
         scratch1.clear();
-        QuoteStringTo(content1, scratch1);
+        scratch1.push_back('"');
+        appendContent(ta == TType::vexostr, v1.text(), scratch1);
+        appendContent(tb == TType::vexostr, second.text(), scratch1);
+        scratch1.push_back('"');
         result.swapText(scratch1);
         return result;
     }

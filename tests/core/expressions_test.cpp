@@ -53,6 +53,9 @@ TEST(Expressions, Arithmetic) {
         {{"\"a\\\"b\"", tS}, "+", {"\"\"", tS}, "\"a\\\"b\"", tS},
         {{"\"x\"", tS}, "-", {"\"y\"", tS}, "\"xy\"", tI},  // concatenation whatever the operator
         {{"abc", tS}, "+", {"\"d\"", tS}, "\"d\"", tS},     // a malformed operand contributes nothing
+        {{"\"x\\ty\"", tS}, "+", {"\"\"", tS}, "\"xty\"", tS},  // escapes are rewritten as quoting writes them
+        {{"\"a\nb\"", tS}, "+", {"\"!\"", tS}, "\"a\\nb!\"", tS},
+        {{"\"q\"", tS}, "+", {"a\"b", tS}, "\"q\"", tS},  // no opening quote: no content
     };
     for (const auto& c : cases) {
         auto e = B<TOpMath>(c.op, C(c.a.text, c.a.t), C(c.b.text, c.b.t));
