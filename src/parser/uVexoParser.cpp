@@ -3,6 +3,8 @@
 #include "uVexoParser.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -149,6 +151,10 @@ struct TVexoParser::Impl {
     int lineIndex = -1;
     int curLineNr = 0;
     int exprDepth = 0;
+    // Depth of the expression tree the last successful parse step gave back.
+    int builtDepth = 0;
+    // Conditionals and loops around the current block (an elseif counts as one more).
+    int blockDepth = 0;
     std::vector<TFunctionValue*> builtBinCalls;
 
     std::unordered_map<std::string, std::vector<TFunction*>> functionsByName;
@@ -185,6 +191,7 @@ struct TVexoParser::Impl {
         }
         curCode = added;
         curBlock = added->CodeBlock();
+        blockDepth = 0;
     }
 
     TFunction* scopeFunction() const { return dynamic_cast<TFunction*>(curCode); }
@@ -289,6 +296,7 @@ struct TVexoParser::Impl {
         if (TFunction* f = scopeFunction()) {
             curCode = f->Parent;
             curBlock = curCode->CodeBlock();
+            blockDepth = 0;
             if (more) addWarning("code nach endfunction Schlüsselwort wird ignoriert");
         } else {
             addError("unerwartetes Funktionsende");
@@ -353,8 +361,16 @@ struct TVexoParser::Impl {
         return c && c->IfCodeBlock() == curBlock ? c : nullptr;
     }
 
+    // Blocks are freed by recursive code, so their nesting is bounded.
+    bool blockAllowed() {
+        if (blockDepth < MaxBlockNesting) return true;
+        addError("Blöcke zu tief verschachtelt: mehr als " + std::to_string(MaxBlockNesting) + " Ebenen");
+        return false;
+    }
+
     void onIf(const TLogicalLine& line) {
-        auto cond = parseCondition(readConditionHeader(line), false);
+        std::string header = readConditionHeader(line);
+        auto cond = blockAllowed() ? parseCondition(header, false) : nullptr;
         if (!cond) {
             addError("Fehler in bedingter Anweisung");
             return;
@@ -366,6 +382,7 @@ struct TVexoParser::Impl {
         added->setLineNumber(curLineNr);
         record(*added);
         curBlock = added->IfCodeBlock();
+        ++blockDepth;
     }
 
     void onElseIf(const TLogicalLine& line) {
@@ -374,7 +391,8 @@ struct TVexoParser::Impl {
             addError("unerwarteter ElseIf-Block");
             return;
         }
-        auto cond = parseCondition(readConditionHeader(line), false);
+        std::string header = readConditionHeader(line);
+        auto cond = blockAllowed() ? parseCondition(header, false) : nullptr;
         if (!cond) {
             addError("Fehler in bedingter Anweisung");
             return;
@@ -387,6 +405,7 @@ struct TVexoParser::Impl {
         added->setLineNumber(curLineNr);
         record(*added);
         curBlock = added->IfCodeBlock();
+        ++blockDepth;
     }
 
     void onElse(bool more) {
@@ -407,16 +426,19 @@ struct TVexoParser::Impl {
         }
         if (more) addWarning("code nach endif Schlüsselwort wird ignoriert");
         curBlock = c->Parent;
+        --blockDepth;
         // One endif closes a whole elseif chain.
         while (curBlock) {
             auto* chain = dynamic_cast<TConditional*>(curBlock->Parent);
             if (!chain || !chain->IsElseif()) break;
             curBlock = chain->Parent;
+            --blockDepth;
         }
     }
 
     void onWhile(const TLogicalLine& line) {
-        auto cond = parseCondition(readConditionHeader(line), true);
+        std::string header = readConditionHeader(line);
+        auto cond = blockAllowed() ? parseCondition(header, true) : nullptr;
         if (!cond) {
             addError("Fehler in Schleifendeklaration");
             return;
@@ -428,6 +450,7 @@ struct TVexoParser::Impl {
         added->setLineNumber(curLineNr);
         record(*added);
         curBlock = added->CodeBlock();
+        ++blockDepth;
     }
 
     void onEndWhile(bool more) {
@@ -437,6 +460,7 @@ struct TVexoParser::Impl {
             return;
         }
         curBlock = l->Parent;
+        --blockDepth;
         if (more) addWarning("code nach endwhile Schlüsselwort wird ignoriert");
     }
 
@@ -640,6 +664,13 @@ struct TVexoParser::Impl {
 
     // ---- expressions ------------------------------------------------------------------------
 
+    // The tree is evaluated, typed and freed by recursive code, so its depth is bounded.
+    bool depthAllowed(int depth) {
+        if (depth <= MaxExprDepth) return true;
+        addError("Ausdruck zu lang: mehr als " + std::to_string(MaxExprDepth) + " Operatoren in einer Kette");
+        return false;
+    }
+
     std::unique_ptr<TExpression> parseExpression(std::string_view text) { return parseExpr(text, 0); }
 
     // Parses `text` trying the operator levels from `firstLevel` on; an operand of a level holds no
@@ -692,8 +723,22 @@ struct TVexoParser::Impl {
         return parts;
     }
 
-    bool checkInfix(TOpBianry& node, std::string_view levelText) {
-        if (node.isTypeMatch()) return true;
+    // The type check of an infix node and its result type, from the operand types alone. The
+    // node kinds' own rules answer, asked once per combination on a stand-in with constant
+    // operands: asking the real node would walk the whole chain below it again for every link.
+    std::map<std::tuple<std::string_view, TType, TType>, std::pair<bool, TType>> infixTypes;
+
+    bool checkInfix(TNodeKind kind, std::string_view op, TType a, TType b, TType& result,
+                    std::string_view levelText) {
+        auto [it, fresh] = infixTypes.try_emplace({op, a, b});
+        if (fresh) {
+            auto probe = makeNode(kind, op);
+            probe->setFirstOperand(std::make_unique<TConstant>(std::string(), a));
+            probe->setSecondOperand(std::make_unique<TConstant>(std::string(), b));
+            it->second = {probe->isTypeMatch(), probe->Resulttype()};
+        }
+        result = it->second.second;
+        if (it->second.first) return true;
         addError("Typen stimmen nicht überein: " + std::string(trimView(levelText)));
         return false;
     }
@@ -704,16 +749,22 @@ struct TVexoParser::Impl {
         std::vector<std::string_view> parts = operandTexts(t, ops);
         std::unique_ptr<TExpression> acc = parseExpr(parts[0], l + 1);
         if (!acc) return nullptr;
+        int accDepth = builtDepth;
+        TType accType = acc->Resulttype();
         for (std::size_t k = 0; k < ops.size(); ++k) {
             std::unique_ptr<TExpression> rhs = parseExpr(parts[k + 1], l + 1);
             if (!rhs) return nullptr;
-            auto node = makeNode(level.kind, level.ops[ops[k].op].stored);
+            accDepth = std::max(accDepth, builtDepth) + 1;
+            if (!depthAllowed(accDepth)) return nullptr;
+            std::string_view op = level.ops[ops[k].op].stored;
+            std::size_t end = k + 1 < ops.size() ? ops[k + 1].start : t.size();
+            if (!checkInfix(level.kind, op, accType, rhs->Resulttype(), accType, t.substr(0, end))) return nullptr;
+            auto node = makeNode(level.kind, op);
             node->setFirstOperand(std::move(acc));
             node->setSecondOperand(std::move(rhs));
-            std::size_t end = k + 1 < ops.size() ? ops[k + 1].start : t.size();
-            if (!checkInfix(*node, t.substr(0, end))) return nullptr;
             acc = std::move(node);
         }
+        builtDepth = accDepth;
         return acc;
     }
 
@@ -722,20 +773,30 @@ struct TVexoParser::Impl {
         const TLevel& level = Levels()[l];
         std::vector<std::string_view> parts = operandTexts(t, ops);
         std::vector<std::unique_ptr<TExpression>> operands;
+        std::vector<int> depths;
         operands.reserve(parts.size());
+        depths.reserve(parts.size());
         for (std::string_view part : parts) {
             operands.push_back(parseExpr(part, l + 1));
             if (!operands.back()) return nullptr;
+            depths.push_back(builtDepth);
         }
         std::unique_ptr<TExpression> acc = std::move(operands.back());
+        int accDepth = depths.back();
+        TType accType = acc->Resulttype();
         for (std::size_t k = ops.size(); k-- > 0;) {
-            auto node = makeNode(level.kind, level.ops[ops[k].op].stored);
+            accDepth = std::max(accDepth, depths[k]) + 1;
+            if (!depthAllowed(accDepth)) return nullptr;
+            std::string_view op = level.ops[ops[k].op].stored;
+            std::size_t from = k == 0 ? 0 : ops[k - 1].behind;
+            if (!checkInfix(level.kind, op, operands[k]->Resulttype(), accType, accType, t.substr(from)))
+                return nullptr;
+            auto node = makeNode(level.kind, op);
             node->setFirstOperand(std::move(operands[k]));
             node->setSecondOperand(std::move(acc));
-            std::size_t from = k == 0 ? 0 : ops[k - 1].behind;
-            if (!checkInfix(*node, t.substr(from))) return nullptr;
             acc = std::move(node);
         }
+        builtDepth = accDepth;
         return acc;
     }
 
@@ -755,6 +816,8 @@ struct TVexoParser::Impl {
         }
         if (!acc) acc = parseOperand(t);
         if (!acc) return nullptr;
+        if (!depthAllowed(builtDepth + static_cast<int>(notTexts.size()))) return nullptr;
+        builtDepth += static_cast<int>(notTexts.size());
         for (std::size_t k = notTexts.size(); k-- > 0;) {
             auto node = std::make_unique<TOpNot>();
             node->setFirstOperand(std::move(acc));
@@ -769,6 +832,7 @@ struct TVexoParser::Impl {
 
     std::unique_ptr<TExpression> parseOperand(std::string_view t) {
         if (auto v = parseFunctionValue(t)) return v;
+        builtDepth = 0;
         if (auto v = parseVarValue(t)) return v;
         bool failed = false;
         TType type = TypeOfLiteral(t, failed);
@@ -788,11 +852,17 @@ struct TVexoParser::Impl {
         }
         if (!functionExists(name)) return nullptr;
         std::vector<std::unique_ptr<TExpression>> args;
+        int depth = 0;
         if (!argText.empty()) {
             std::vector<TFoundOp> commas = scanLevel(argText, TLevel{TFold::left, TNodeKind::math, {{",", ","}}});
-            for (std::string_view piece : operandTexts(argText, commas))
-                if (auto e = parseExpression(piece)) args.push_back(std::move(e));
+            for (std::string_view piece : operandTexts(argText, commas)) {
+                if (auto e = parseExpression(piece)) {
+                    args.push_back(std::move(e));
+                    depth = std::max(depth, builtDepth);
+                }
+            }
         }
+        if (!depthAllowed(depth + 1)) return nullptr;
         std::vector<TTypInfo> types;
         types.reserve(args.size());
         for (const auto& a : args) {
@@ -807,6 +877,7 @@ struct TVexoParser::Impl {
         auto fv = std::make_unique<TFunctionValue>(f);
         for (auto& a : args) fv->ExpressionList().Add(std::move(a));
         if (P.iBinCalls && dynamic_cast<TFunctionBin*>(f)) builtBinCalls.push_back(fv.get());
+        builtDepth = depth + 1;
         return fv;
     }
 

@@ -81,8 +81,13 @@ public:
     const std::vector<int>& LineNumbers() const { return iLineNumbers; }
     bool Softmode() const { return iSoftmode; }
 
-    // Deepest bracket nesting an expression may have; deeper ones get an error line.
+    // Limits for what the tree's recursive evaluation and freeing can take on a default stack;
+    // sources beyond them get an error line. Deepest bracket nesting of an expression:
     static constexpr int MaxNesting = 200;
+    // Longest chain of operations inside one another (a - b - c ... is one per operator):
+    static constexpr int MaxExprDepth = 25000;
+    // Deepest nesting of if, elseif and while blocks:
+    static constexpr int MaxBlockNesting = 10000;
 
 private:
     struct Impl;

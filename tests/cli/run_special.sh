@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks of vexo that need generated files: the command line, file encodings, repeatable games,
+# and sources of extreme size and nesting, which must end with exit status 0 or 1, never a crash.
+set -u
+vexo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pass=0
+fail=0
+
+# expect NAME WANTED_EXIT WANTED_OUTPUT COMMAND...: compares exit status and standard output.
+expect() {
+  local name=$1 wantExit=$2 wantOut=$3
+  shift 3
+  local out code
+  out=$("$@" 2>"$work/stderr")
+  code=$?
+  if [ "$code" == "$wantExit" ] && [ "$out" == "$wantOut" ]; then
+    pass=$((pass + 1))
+  else
+    fail=$((fail + 1))
+    echo "FEHLER: $name: Rückgabewert $code, erwartet $wantExit"
+    diff <(printf '%s\n' "$wantOut") <(printf '%s\n' "$out") | head -n 10 | sed 's/^/  /'
+  fi
+}
+
+# Usage errors go to standard error with status 2; the help is German and complete.
+echo 'message("x");' > "$work/ok.vc"
+expect "ohne Befehl" 2 "" "$vexo"
+expect "unbekannter Befehl" 2 "" "$vexo" start "$work/ok.vc"
+expect "fehlende Datei" 2 "" "$vexo" run "$work/fehlt.vc"
+expect "check mit Option" 2 "" "$vexo" check --trace "$work/ok.vc"
+expect "ungültige Zahl" 2 "" "$vexo" run --max-steps -1 "$work/ok.vc"
+expect "ungültiger Schlüssel" 2 "" "$vexo" run --keys 3:up "$work/ok.vc"
+expect "zwei Dateien" 2 "" "$vexo" run "$work/ok.vc" "$work/ok.vc"
+if "$vexo" --help | grep -q -- "--tick-ms" && "$vexo" --help | grep -q "Rückgabewert"; then
+  pass=$((pass + 1))
+else
+  fail=$((fail + 1))
+  echo "FEHLER: --help nennt nicht alle Optionen"
+fi
+
+# Encodings: a byte-order mark selects UTF-8 or UTF-16; other non-UTF-8 text is Windows-1252.
+printf 'message("Gr\xfc\xdfe");\n' > "$work/ansi.vc"
+expect "Windows-1252" 0 "Grüße" "$vexo" run "$work/ansi.vc"
+printf '\xef\xbb\xbfmessage("Grüße");\n' > "$work/utf8bom.vc"
+expect "UTF-8 mit BOM" 0 "Grüße" "$vexo" run "$work/utf8bom.vc"
+{ printf '\xff\xfe'; printf 'message("ü");\n' | iconv -f UTF-8 -t UTF-16LE; } > "$work/utf16.vc"
+expect "UTF-16" 0 "ü" "$vexo" run "$work/utf16.vc"
+
+# Equal seeds give equal games.
+printf 'int i = 0;\nstring s = "";\nwhile (i < 20)\n  s = s + random(1000) + " ";\n  i = i + 1;\nendwhile\nmessage(s);\n' > "$work/random.vc"
+first=$("$vexo" run --seed 42 "$work/random.vc")
+expect "gleicher Startwert" 0 "$first" "$vexo" run --seed 42 "$work/random.vc"
+
+# A 10 MB source parses and runs.
+awk 'BEGIN { print "int x = 0;"; n = 0; while (n < 10485760) { l = "x = x + 1; // eins mehr\n"; printf "%s", l; n += length(l) } print "message(x);" }' > "$work/big.vc"
+expect "10 MB" 0 "436907" "$vexo" run "$work/big.vc"
+
+# A chain of 20,000 terms is built and evaluated.
+awk 'BEGIN { printf "int x = 0"; for (i = 0; i < 19999; i++) printf " + 2"; print ";"; print "message(x);" }' > "$work/chain.vc"
+expect "20000 Glieder" 0 "39998" "$vexo" run "$work/chain.vc"
+
+# Brackets nested 100,000 deep and blocks nested 100,000 deep give error lines.
+awk 'BEGIN { printf "int x = "; for (i = 0; i < 100000; i++) printf "("; printf "1"; for (i = 0; i < 100000; i++) printf ")"; print ";" }' > "$work/brackets.vc"
+expect "100000 Klammern" 1 "Fehler: Zeile 1 : Ausdruck zu tief verschachtelt: mehr als 200 Klammerebenen
+Fehler: Zeile 1 : Fehler in Initialisierung" "$vexo" check "$work/brackets.vc"
+awk 'BEGIN { for (i = 0; i < 100000; i++) print "while (true)"; for (i = 0; i < 100000; i++) print "endwhile" }' > "$work/blocks.vc"
+"$vexo" check "$work/blocks.vc" > "$work/blocks.out"
+code=$?
+if [ "$code" == 1 ] && head -n 1 "$work/blocks.out" | grep -q "Blöcke zu tief verschachtelt"; then
+  pass=$((pass + 1))
+else
+  fail=$((fail + 1))
+  echo "FEHLER: 100000 Blöcke: Rückgabewert $code"
+fi
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]
