@@ -501,7 +501,7 @@ def punkteFuer(anzahl):
 
 sys.stdout.reconfigure(encoding="utf-8", newline="\n")
 init(10, 16)  # die Spielfeldgröße des Laufs, bevor das Programm startet
-seedRandom(1)
+seedRandom(int(sys.argv[1]) if len(sys.argv) > 1 else 1)  # wie vexo --seed
 
 init(breite, hoehe)
 nextStone()

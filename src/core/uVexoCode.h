@@ -546,6 +546,8 @@ protected:
 private:
     friend class TProgram;
     TProgram* iProgram = nullptr;
+    // The argument texts handed to a built-in, kept so that a call does not allocate.
+    TStringList textScratch;
     std::string iComment;
     std::string iMinVersion;
     std::string iName;

@@ -88,9 +88,9 @@ std::string TFunction::Execute(TStringList& params, bool& halted) {
 
 void TFunction::ExecuteValues(std::vector<TValue>& params, bool& halted, TValue& result) {
     // Built-ins speak texts: hand them the texts and take back what they changed.
-    TStringList texts;
-    texts.reserve(params.size());
-    for (const TValue& v : params) texts.push_back(v.text());
+    TStringList& texts = textScratch;
+    texts.resize(params.size());
+    for (size_t i = 0; i < params.size(); ++i) texts[i].assign(params[i].text());
     std::string r = Execute(texts, halted);
     if (texts.size() != params.size()) params.resize(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
