@@ -189,7 +189,12 @@ TFunction* TProgram::AddFunction(std::unique_ptr<TFunction> f) {
 
 void TProgram::AddCodeBlock(TCodeBlock* block) {
     blockList.push_back(block);
+    if (block->initedEpoch == initEpoch) {
+        block->iCurInd = 0;  // its statements all finished since they were initialised
+        return;
+    }
     block->Init();
+    block->initedEpoch = initEpoch;
 }
 
 void TProgram::setState(TProgramState s) {
@@ -233,6 +238,7 @@ bool TProgram::Next() {
 }
 
 void TProgram::Finish() {
+    if (!blockList.empty()) ++initEpoch;  // ended with statements unfinished
     TCode::Finish();
     if (blockList.empty() && iReturn.empty()) iReturn = "0";
     for (int i = 0; i < iFunctionList.Count(); ++i) iFunctionList.GetItems(i)->Finish();
@@ -345,7 +351,10 @@ bool TDeclaration::Execute() {
 TAssignment::TAssignment() = default;
 TAssignment::~TAssignment() = default;
 
-void TAssignment::setExpression(std::unique_ptr<TExpression> e) { iExpression = std::move(e); }
+void TAssignment::setExpression(std::unique_ptr<TExpression> e) {
+    iExpression = std::move(e);
+    typeKnown = false;
+}
 
 bool TAssignment::isTypeMatch() const {
     if (!iExpression || !iDeclaration) return true;
@@ -365,11 +374,15 @@ void TAssignment::Init() {
 bool TAssignment::Execute() {
     if (!iExpression || !iDeclaration) return true;
     bool halted = false;
-    const TValue& value = iExpression->getValue(halted);
+    const TValue& value = EvalOperand(iExpression.get(), halted);
     if (halted) return false;
     TVariable* v = nullptr;
     if (!iDeclaration->getVariable(v)) return true;
-    const TType et = iExpression->Resulttype();
+    if (!typeKnown) {
+        exprType = iExpression->Resulttype();
+        typeKnown = true;
+    }
+    const TType et = exprType;
     const TType dt = iDeclaration->ValueType();
     if (et == dt) {
         v->ValueRef().assign(value);

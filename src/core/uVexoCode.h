@@ -149,8 +149,11 @@ public:
     TObject* Parent = nullptr;
 
 private:
+    friend class TProgram;
     std::vector<std::unique_ptr<TStatement>> items;
     int iCurInd = 0;
+    // The program's init epoch in which the statements were last initialised (see AddCodeBlock).
+    std::uint32_t initedEpoch = 0;
 };
 
 class TStatement : public TObject {
@@ -226,6 +229,10 @@ private:
     int currentLine() const;
 
     std::vector<TCodeBlock*> blockList;
+    // Statements hold run-time state only while they are unfinished, and only a program that ends
+    // with statements unfinished leaves any behind; each such end starts a new epoch, and a block
+    // pushed in an epoch it was not yet initialised in is initialised in full.
+    std::uint32_t initEpoch = 1;
     bool doStop = false;
     TFunctionList iFunctionList;
     std::string iReturn;
@@ -297,6 +304,9 @@ private:
     TDeclaration* iDeclaration = nullptr;
     std::unique_ptr<TExpression> iExpression;
     std::string converted;
+    // The expression's type, asked once.
+    bool typeKnown = false;
+    TType exprType = TType::void_;
 };
 
 class TMultiLiner : public TStatement {
@@ -364,6 +374,11 @@ public:
 protected:
     int iLineNumber = -1;
     bool chached = false;
+
+public:
+    // What kind of leaf this is, so that operations read constants and variables without a call.
+    enum class Leaf : std::uint8_t { none, constant, variable };
+    Leaf leaf = Leaf::none;
 };
 
 class TExpressionList {
@@ -382,6 +397,7 @@ public:
     TConstant(std::string value, TType t);
     TType Resulttype() const override { return iType; }
     const std::string& Value() const { return iValue.text(); }
+    const TValue& TypedValue() const { return iValue; }
     const TValue& getValue(bool& halted) override;
 
 private:
@@ -501,6 +517,22 @@ private:
     TValue v;
     std::string scratch1, scratch2;
 };
+
+// Evaluates an operand; constants and variables are read in place.
+inline const TValue& EvalOperand(TExpression* e, bool& halted) {
+    if (e->leaf == TExpression::Leaf::constant) {
+        halted = false;
+        return static_cast<TConstant*>(e)->TypedValue();
+    }
+    if (e->leaf == TExpression::Leaf::variable) {
+        TDeclaration* d = static_cast<TVarValue*>(e)->Declaration();
+        if (TVariable* v = d ? d->linkedVariable() : nullptr) {
+            halted = false;
+            return v->TypedValue();
+        }
+    }
+    return e->getValue(halted);
+}
 
 // ---- functions --------------------------------------------------------------------------------
 

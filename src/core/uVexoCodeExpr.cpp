@@ -52,6 +52,7 @@ std::vector<TExpression*> TExpression::IncludedExpressions() {
 }
 
 TConstant::TConstant(std::string value, TType t) : iType(t) {
+    leaf = Leaf::constant;
     NormalizeConstant(t, value);
     iValue.assign(value);
 }
@@ -61,7 +62,7 @@ const TValue& TConstant::getValue(bool& halted) {
     return iValue;
 }
 
-TVarValue::TVarValue(TDeclaration* declaration) : iDeclaration(declaration) {}
+TVarValue::TVarValue(TDeclaration* declaration) : iDeclaration(declaration) { leaf = Leaf::variable; }
 
 TType TVarValue::Resulttype() const { return iDeclaration ? iDeclaration->ValueType() : TType::void_; }
 
@@ -144,10 +145,10 @@ const TValue* TOpBianry::evalFirst(TValue& cache, bool& halted) {
     if (secondPure) {
         // The second operand can neither halt nor change a variable, so the first operand's value
         // can be used where it stands.
-        return &iFirstOperand->getValue(halted);
+        return &EvalOperand(iFirstOperand.get(), halted);
     }
     if (!chached) {
-        cache.assign(iFirstOperand->getValue(halted));
+        cache.assign(EvalOperand(iFirstOperand.get(), halted));
         chached = !halted;
     }
     return &cache;
@@ -229,7 +230,7 @@ const TValue& TOpMath::getValue(bool& halted) {
     if (!iFirstOperand || !iSecondOperand) return zeroValue;
     const TValue* firstValue = evalFirst(v1, halted);
     if (halted) return zeroValue;
-    const TValue& second = iSecondOperand->getValue(halted);
+    const TValue& second = EvalOperand(iSecondOperand.get(), halted);
     if (halted) return zeroValue;
     chached = false;
     const TValue& v1 = *firstValue;
@@ -310,7 +311,7 @@ const TValue& TOpRelation::getValue(bool& halted) {
     if (!iFirstOperand || !iSecondOperand) return boolValue(false);
     const TValue* firstValue = evalFirst(v, halted);
     if (halted) return boolValue(false);
-    const TValue& second = iSecondOperand->getValue(halted);
+    const TValue& second = EvalOperand(iSecondOperand.get(), halted);
     if (halted) return boolValue(false);
     chached = false;
     const TValue& v = *firstValue;

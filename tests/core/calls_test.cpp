@@ -225,3 +225,35 @@ TEST(Calls, ArithmeticFaultKeepsTheStatementCurrent) {
     EXPECT_TRUE(prog.Next());
     EXPECT_EQ(VarValue(prog, "q"), "2");
 }
+
+// A program stopped while a call inside an expression runs leaves a cached first operand behind;
+// the next run must evaluate that operand again.
+TEST(Calls, StoppedInsideACallStartsAfreshOnTheNextRun) {
+    TProgram prog;
+    Recorder rec;
+    rec.attach(prog);
+    int reads = 0;
+    auto* probe = Builtin(prog, "probe", TType::int_, {}, [&](const std::string&, TStringList&) {
+        ++reads;
+        return std::string("1");
+    });
+    auto* f = UserFunction(prog, "f", TType::int_, {});
+    Assign(*f->CodeBlock(), f->Return(), I(2), 11);
+    TLoop* loop = Loop(*prog.CodeBlock(), C("true", TType::bool_), 0);
+    auto* x = Declare(prog, *loop->CodeBlock(), TType::int_, "x", 1, B<TOpMath>("+", Call(probe), Call(f)));
+    (void)x;
+    prog.Run();
+    prog.Next();  // loop pushes its body
+    prog.Next();  // probe read, f's body pushed
+    EXPECT_EQ(reads, 1);
+    prog.stop();
+    EXPECT_FALSE(prog.Next());
+    prog.Run();
+    prog.Next();
+    prog.Next();
+    EXPECT_EQ(reads, 2);
+    prog.Next();  // f's body
+    prog.Next();  // completes: x = 1 + 2
+    EXPECT_EQ(VarValue(prog, "x"), "3");
+    EXPECT_TRUE(rec.errors.empty());
+}
