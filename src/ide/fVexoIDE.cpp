@@ -88,6 +88,12 @@ TfrmVexoIDE::~TfrmVexoIDE()
     runTimer->stop();
     ReleaseProgram();
     vexo::SetMsgFallback({});
+    // The editor outlives this part of the window; while it goes it must not call back into it.
+    MemoCode->removeEventFilter(this);
+    MemoCode->viewport()->removeEventFilter(this);
+    disconnect(MemoCode, nullptr, this, nullptr);
+    delete debugPlugin;
+    debugPlugin = nullptr;
 }
 
 void TfrmVexoIDE::ReleaseProgram()
@@ -607,17 +613,23 @@ void TfrmVexoIDE::FormActivate()
     firstActivate = false;
     if (isNewVersion)
         QMessageBox::information(this, windowTitle(), "Es steht eine neue Version zum Download bereit.");
-    // The first parameter that is no option is the file to load. Options start with "-"; "/" marks
-    // one only when no such file exists, since absolute paths start with it here.
-    const QStringList args = QCoreApplication::arguments();
+    const QString file = CommandLineFile(QCoreApplication::arguments(),
+                                         [](const QString& f) { return QFileInfo::exists(f); });
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        LoadCodeFile(file);
+}
+
+QString CommandLineFile(const QStringList& args, const std::function<bool(const QString&)>& exists)
+{
+    // Options start with "-"; "/" marks one only when no such file exists, since absolute paths
+    // start with it here.
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a.startsWith('-') || (a.startsWith('/') && !QFileInfo::exists(a)))
+        if (a.startsWith('-') || (a.startsWith('/') && !exists(a)))
             continue;
-        if (QFileInfo::exists(a))
-            LoadCodeFile(a);
-        break;
+        return a;
     }
+    return QString();
 }
 
 void TfrmVexoIDE::closeEvent(QCloseEvent* e)

@@ -33,6 +33,10 @@ class TProgram;
 class TVexoSandBox;
 }  // namespace vexo
 
+// The source file named on a command line (arguments[0] is the program): the first parameter
+// that is no option; empty when there is none.
+QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
+
 class TfrmVexoIDE : public QMainWindow {
     Q_OBJECT
 public:

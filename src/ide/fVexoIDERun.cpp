@@ -39,7 +39,14 @@ bool TfrmVexoIDE::ParseCode()
     NewProgram();
     vexo::TMessageLines errors, warnings;
     std::vector<int> lineNumbers;
-    const bool ok = vexo::ParseProgram(CodeLines(), *myProgram, errors, warnings, &lineNumbers);
+    bool ok = false;
+    try {
+        ok = vexo::ParseProgram(CodeLines(), *myProgram, errors, warnings, &lineNumbers);
+    } catch (const std::exception& e) {
+        // The parser reports problems as lines; should it ever throw, the text still shows.
+        ok = false;
+        errors.push_back({"Fehler: " + std::string(e.what()), 0});
+    }
     debugPlugin->Executables().Clear();
     for (int ind : lineNumbers)
         debugPlugin->Executables().Add(ind + 1);

@@ -1,7 +1,11 @@
 // The window helpers that need no window: the line list of breakpoints and the window fitting.
 #include <QtTest>
 
+#include <QWidget>
+
+#include "fVexoIDE.h"
 #include "uDeskSize.h"
+#include "uHelperForm.h"
 #include "uIdList.h"
 
 class HelpersTest : public QObject {
@@ -11,6 +15,10 @@ private slots:
     void idList();
     void fitRect_data();
     void fitRect();
+    void commandLineFile_data();
+    void commandLineFile();
+    void showOrRestore();
+    void maximizedRestoresToFittedRect();
 };
 
 // Each case: start lines, an operation, the lines afterwards.
@@ -97,6 +105,51 @@ void HelpersTest::fitRect()
     QFETCH(TDeskRect, expected);
     const TDeskRect got = FitDeskRect(rect, monitors, taskbar);
     QVERIFY2(got == expected, qPrintable(QString("got %1,%2,%3,%4").arg(got.left).arg(got.top).arg(got.right).arg(got.bottom)));
+}
+
+void HelpersTest::commandLineFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList{"bb"} << QString();
+    QTest::newRow("first of several") << QStringList{"bb", "a.bxc", "b.bxc"} << "a.bxc";
+    QTest::newRow("options skipped") << QStringList{"bb", "-x", "/nosuch", "b.vc"} << "b.vc";
+    QTest::newRow("absolute path that exists") << QStringList{"bb", "/home/k/spiel.bxc", "b.vc"} << "/home/k/spiel.bxc";
+}
+
+void HelpersTest::commandLineFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(CommandLineFile(args, [](const QString& f) { return f == "/home/k/spiel.bxc"; }), expected);
+}
+
+void HelpersTest::showOrRestore()
+{
+    QWidget hidden;
+    hidden.setWindowState(Qt::WindowMinimized);
+    ShowOrRestore(&hidden);
+    QVERIFY(hidden.isVisible());
+    QVERIFY(!(hidden.windowState() & Qt::WindowMinimized));
+    QWidget shown;
+    shown.show();
+    const QRect before = shown.geometry();
+    ShowOrRestore(&shown);
+    QVERIFY(shown.isVisible());
+    QCOMPARE(shown.geometry(), before);
+}
+
+void HelpersTest::maximizedRestoresToFittedRect()
+{
+    QWidget w;
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    // Saved on a monitor to the right that is gone now: it comes back inside the screen.
+    const QRect saved(avail.right() + 100, avail.top() + 10, 300, 200);
+    SetFormBounds(&w, saved, Qt::WindowMaximized);
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    w.setWindowState(Qt::WindowNoState);
+    QCOMPARE(w.geometry().size(), QSize(300, 200));
+    QVERIFY(avail.contains(w.geometry()));
 }
 
 QTEST_MAIN(HelpersTest)

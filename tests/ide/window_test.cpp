@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -65,6 +66,7 @@ private slots:
     void breakpointsFollowEdits();
     void lineColours();
     void boardFollowsInit();
+    void virtualStoneOutline();
     void keysOnlyWhileRunning();
     void closeStopsProgram();
     void caretStatus();
@@ -345,12 +347,18 @@ void WindowTest::breakpointAtTopSpeedAndPause()
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
     QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
 
-    // Without the breakpoint, Pause at top speed leaves the marker where it was.
+    // Without the breakpoint, Pause at top speed leaves the marker where it was. While the run
+    // goes on, the scores follow but neither the variables nor the system values do.
     w->MemoCodeGutterClick(4);
+    const QString points = w->findChild<QLabel*>("LPunkte")->text();
+    const QStringList sysVars = items("LBoxSysVars");
     w->action("AcStart")->trigger();
     QTest::qWait(50);
     QVERIFY(w->runFlag());
     QCOMPARE(w->plugin()->CurrentLine(), 4);
+    QVERIFY(w->findChild<QLabel*>("LPunkte")->text() != points);
+    QCOMPARE(items("LBoxSysVars"), sysVars);
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
     w->action("AcPause")->trigger();
     QVERIFY(waitIdle());
     QCOMPARE(w->plugin()->CurrentLine(), 4);
@@ -575,6 +583,30 @@ void WindowTest::boardFollowsInit()
     w->dgMouseMove(QPoint(-5, -5));
     QCOMPARE(w->board()->Selection(), QPoint(-1, -1));
     QCOMPARE(w->statusPanel(0), QString("Spalte 3"));
+}
+
+void WindowTest::virtualStoneOutline()
+{
+    setCode("init(10, 16);\nnextStone();\nnextStone();\nactionLeft();\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    vexo::TSandboxBrixel* sb = w->game();
+    // A cell of the virtual stone that the falling stone does not cover.
+    QPoint cell(-1, -1);
+    for (int r = 0; r < 16 && cell.x() < 0; ++r)
+        for (int c = 0; c < 10; ++c)
+            if (sb->vStone.isStone(c, r) && !sb->Stone.isStone(c, r)) {
+                cell = {c, r};
+                break;
+            }
+    QVERIFY(cell.x() >= 0);
+    const QRect r = w->board()->CellRect(cell.x(), cell.y());
+    auto corner = [&] { return QColor(w->board()->grab().toImage().pixel(r.topLeft())); };
+    QCOMPARE(corner(), QColor(Qt::white));
+    w->findChild<QCheckBox*>("cbVirtual")->setChecked(true);
+    QCOMPARE(corner(), QColor(Qt::black));
+    QCOMPARE(QColor(w->board()->grab().toImage().pixel(r.center())), QColor(Qt::white));
 }
 
 void WindowTest::keysOnlyWhileRunning()
