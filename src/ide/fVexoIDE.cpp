@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -611,6 +612,30 @@ void TfrmVexoIDE::FormActivate()
     if (!firstActivate)
         return;
     firstActivate = false;
+    // The splash stands in the client area for at least 1.2 s; the rest of the start-up follows
+    // once it is gone. The wait is a timer, so the window stays live meanwhile.
+    QWidget* splash = getSplash();
+    if (!splash) {
+        FinishStartUp();
+        return;
+    }
+    QPointer<QWidget> formerParent = splash->parentWidget();
+    splash->setParent(this);
+    splash->move((width() - splash->width()) / 2, (height() - splash->height()) / 3);
+    splash->show();
+    splash->raise();
+    QTimer::singleShot(1200, this, [this, splash = QPointer<QWidget>(splash), formerParent] {
+        if (splash) {
+            splash->hide();
+            splash->setParent(formerParent);
+        }
+        FinishStartUp();
+    });
+}
+
+void TfrmVexoIDE::FinishStartUp()
+{
+    // The update check of the start-up runs here once it exists; it sets isNewVersion.
     if (isNewVersion)
         QMessageBox::information(this, windowTitle(), "Es steht eine neue Version zum Download bereit.");
     const QString file = CommandLineFile(QCoreApplication::arguments(),

@@ -110,6 +110,7 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
     void FormShow();
     void FormActivate();
+    void FinishStartUp();
     // Stops the run loop and frees the program tree without reporting anything.
     void ReleaseProgram();
 
