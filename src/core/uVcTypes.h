@@ -110,6 +110,12 @@ public:
         floatPending = v.floatPending;
         known = v.known; i = v.i; d = v.d; bv = v.bv;
     }
+    // The empty text.
+    void clear() {
+        s.clear();
+        intPending = floatPending = false;
+        known = 0;
+    }
     // Takes the text from `t`; `t` receives scratch.
     void swapText(std::string& t) {
         s.swap(t);

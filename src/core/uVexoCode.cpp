@@ -12,9 +12,9 @@ const std::string emptyText;
 TVariable::TVariable(const TDeclaration& d) : iName(d.Name()), iValueType(d.ValueType()) {}
 
 void TVariable::reset(const TDeclaration& d) {
-    iName.assign(d.Name());
+    if (iName != d.Name()) iName.assign(d.Name());
     iValueType = d.ValueType();
-    iValue.assign(std::string_view());
+    iValue.clear();
 }
 
 TVariable* TVarList::Find(std::string_view name) const {
@@ -37,7 +37,8 @@ TVariable* TVarList::Add(const TDeclaration& d) {
 }
 
 void TVarList::Clear() {
-    for (auto& v : items) spare.push_back(std::move(v));
+    // Kept in reverse, so that the next activation gets each object back under the same name.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) spare.push_back(std::move(*it));
     items.clear();
 }
 

@@ -117,13 +117,13 @@ void TFunctionCode::ExecuteValues(std::vector<TValue>& params, bool& halted, TVa
             if (static_cast<size_t>(i) < params.size()) v->ValueRef().assign(params[static_cast<size_t>(i)]);
         }
         if (TProgram* prog = OwnerProgram()) prog->AddCodeBlock(CodeBlock());
-        result.assign(std::string_view());
+        result.clear();
         return;
     }
     // Complete the activation: hand out the result and the final values of reference parameters.
     started = false;
     if (TVariable* rv = Return()->linkedVariable()) result.assign(rv->TypedValue());
-    else result.assign(std::string_view());
+    else result.clear();
     for (int i = 0; i < Parameter().Count() && static_cast<size_t>(i) < params.size(); ++i) {
         TDeclaration* p = Parameter().GetDeclaration(i);
         if (!p->IsReference()) continue;
@@ -185,7 +185,7 @@ void TFunctionValue::prepare() {
 
 const TValue& TFunctionValue::getValue(bool& halted) {
     halted = false;
-    result.assign(std::string_view());
+    result.clear();
     if (!prepared) prepare();
     const int argCount = iExpressionList.Count();
     const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
