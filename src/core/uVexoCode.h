@@ -214,6 +214,8 @@ public:
     bool getHelp(TStringList* functions, TStringList* comments) const;
 
     const std::string& Return() const { return iReturn; }
+    // The line of the statement the next step executes (what OnLineNumber reported last), or -1.
+    int CurrentLine() const { return currentLine(); }
     TProgramState State() const { return iState; }
     void setState(TProgramState s);
     const std::vector<TCodeBlock*>& BlockStack() const { return blockList; }
