@@ -476,7 +476,9 @@ void WindowTest::breakpointCommands()
     w->action("AcAddBreak")->trigger();
     QCOMPARE(items("lBoxBreaks"), QStringList{"Zeile 2"});
     QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte (1)"));
-    w->MemoCodeGutterClick(3);
+    // A click into the gutter toggles the line's breakpoint.
+    const int lineHeight = w->editor()->textHeight(0);
+    QTest::mouseClick(w->editor()->viewport(), Qt::LeftButton, {}, QPoint(5, 2 * lineHeight + lineHeight / 2));
     QCOMPARE(items("lBoxBreaks"), (QStringList{"Zeile 2", "Zeile 3"}));
     QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte (2)"));
     // With the list focused and nothing selected, the caret line's breakpoint goes.
@@ -617,7 +619,21 @@ void WindowTest::keysOnlyWhileRunning()
     w->action("AcLeft")->trigger();
     QCOMPARE(sb->lKey, vexo::kNone);
     setCode(kEndless);
+    // Idle, the arrow key belongs to the editor; running, it goes to the game.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->editor()->setFocus();
+    w->editor()->setCursorPosition(1, 3);
+    QTest::keyClick(w->editor(), Qt::Key_Left);
+    int line = 0, col = 0;
+    w->editor()->getCursorPosition(&line, &col);
+    QCOMPARE(col, 2);
+    QCOMPARE(sb->lKey, vexo::kNone);
     w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QTest::keyClick(w->editor(), Qt::Key_Up);
+    QCOMPARE(sb->lKey, vexo::kRotate);
+    w->action("AcPause")->trigger();
     w->action("AcStart")->trigger();
     const QList<QPair<const char*, vexo::TKey>> keys = {
         {"AcLeft", vexo::kLeft}, {"AcRight", vexo::kRight}, {"AcDown", vexo::kDown}, {"AcRotate", vexo::kRotate}};
