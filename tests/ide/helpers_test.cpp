@@ -7,6 +7,7 @@
 #include "uDeskSize.h"
 #include "uHelperForm.h"
 #include "uIdList.h"
+#include "uVexoLexer.h"
 
 class HelpersTest : public QObject {
     Q_OBJECT
@@ -18,6 +19,8 @@ private slots:
     void commandLineFile_data();
     void commandLineFile();
     void showOrRestore();
+    void lexer_data();
+    void lexer();
     void maximizedRestoresToFittedRect();
 };
 
@@ -150,6 +153,34 @@ void HelpersTest::maximizedRestoresToFittedRect()
     w.setWindowState(Qt::WindowNoState);
     QCOMPARE(w.geometry().size(), QSize(300, 200));
     QVERIFY(avail.contains(w.geometry()));
+}
+
+// Styles as letters: d default, c comment, k keyword, n number, s string, y symbol, i identifier.
+void HelpersTest::lexer_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("styles");
+    QTest::newRow("declaration") << "int i = 10;" << "kkkdidydnny";
+    QTest::newRow("keywords in any case") << "While Endwhile" << "kkkkkdkkkkkkkk";
+    QTest::newRow("comment to the end") << "x; // a \"b\"" << "iydcccccccc";
+    QTest::newRow("string with escaped quote") << "\"a\\\"b\" x" << "ssssssdi";
+    QTest::newRow("type names and words") << "float f div key" << "kkkkkdidkkkdkkk";
+    QTest::newRow("umlaut identifier") << QString::fromUtf8("größe") << "iiiiiii";
+}
+
+void HelpersTest::lexer()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, styles);
+    TVexoLexer lexer;
+    lexer.setKeyWords("IF,ELSE,ELSEIF,ENDIF,WHILE,ENDWHILE,FUNCTION,ENDFUNCTION,DIV,OR,AND,NOT,REF,"
+                      "void,bool,int,float,string,key");
+    const QByteArray got = lexer.styleLine(line.toUtf8());
+    const char letters[] = "dcknsyi";
+    QString shown;
+    for (char st : got)
+        shown += QChar(letters[static_cast<int>(st)]);
+    QCOMPARE(shown, styles);
 }
 
 QTEST_MAIN(HelpersTest)

@@ -560,6 +560,11 @@ void WindowTest::lineColours()
     // A breakpoint where no statement stands shows the plain image.
     QCOMPARE(w->plugin()->ShownImage(4), w->plugin()->ImgBreakpoint);
     QVERIFY(!w->plugin()->ShownColors(2, fore, back));
+    // On a line that is both, the current line's colours win.
+    w->MemoCodeGutterClick(1);
+    QVERIFY(w->plugin()->ShownColors(1, fore, back));
+    QCOMPARE(back, QColor(0, 0, 255));
+    QCOMPARE(w->plugin()->ShownImage(1), w->plugin()->ImgCurrentBreakpoint);
 }
 
 void WindowTest::boardFollowsInit()
