@@ -64,7 +64,7 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
 {
     setObjectName("frmBrixelBuilderIDE");
     setWindowTitle("BrixelBuilder");
-    FileFilter = "Brixelbuilder Code|*.bxc|VexoCode|*.vc|Alle Dateien|*.*";
+    FileFilter = "Brixelbuilder Code (*.bxc);;VexoCode (*.vc);;Alle Dateien (*)";
     createGameView();
     sb = std::make_unique<vexo::TSandboxBrixel>();
     sb->OnRefresh = [this](vexo::TSandboxBrixel*) { SandboxRefresh(); };

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +177,24 @@ void TfrmVexoIDE::createActions()
 
     connect(AcClose, &QAction::triggered, this, &QWidget::close);
     connect(AcAbout, &QAction::triggered, this, [this] { ShowAbout(); });
+    // Plain forms of the file commands; the unsaved-text question and saving come with the files
+    // and settings work.
+    connect(AcNew, &QAction::triggered, this, [this] {
+        StopProgram();
+        MemoCode->clear();
+        codebak.clear();
+        iCodeFileName.clear();
+        setStatusPanel(5, QString());
+        AcSaveCode->setEnabled(false);
+    });
+    connect(AcLoadCode, &QAction::triggered, this, [this] {
+        QString dir = QCoreApplication::applicationDirPath() + "/Code";
+        if (!QFileInfo(dir).isDir())
+            dir = QDir::currentPath();
+        const QString file = QFileDialog::getOpenFileName(this, AcLoadCode->text(), dir, FileFilter);
+        if (!file.isEmpty())
+            LoadCodeFile(file);
+    });
     connect(AcFontPlus, &QAction::triggered, this, [this] { MemoCode->zoomIn(); });
     connect(AcFontMinus, &QAction::triggered, this, [this] { MemoCode->zoomOut(); });
     connect(AcStart, &QAction::triggered, this, &TfrmVexoIDE::AcStartExecute);
@@ -743,7 +762,8 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     vexo::TTextEncoding enc;
     std::string error;
     if (!vexo::ReadTextFile(fileName.toStdString(), lines, enc, error)) {
-        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error));
+        if (FaultBox)
+            FaultBox(QString::fromStdString(error));
         return false;
     }
     if (IsRunning())

@@ -58,7 +58,8 @@ public:
     bool IsRunning() const;
     void NewProgram();
     void UpdateCaretStatus();
-    // Loads a source file into the editor; false (with a German message box) when it cannot be read.
+    // Loads a source file into the editor; false (with the German reason in FaultBox) when it cannot
+    // be read.
     bool LoadCodeFile(const QString& fileName);
     // The editor's lines, as the parser gets them.
     std::vector<std::string> CodeLines() const;
@@ -98,7 +99,8 @@ public:
     QString statusPanel(int i) const;
     void setStatusPanel(int i, const QString& text);
     QAction* action(const QString& name) const;
-    // How a fault raised inside a statement is shown; the default is a German error box.
+    // How an error text is shown (a fault raised inside a statement, a file that cannot be read);
+    // the default is an error box that does not block the window.
     std::function<void(const QString& msg)> FaultBox;
 
 protected:
@@ -123,7 +125,7 @@ protected:
     QMenu* menuProgram = nullptr;
     QLabel* SBarPanels[6] = {};
     // The open and save dialogs' filter.
-    QString FileFilter = "VexoCode|*.vc|Alle Dateien|*.*";
+    QString FileFilter = "VexoCode (*.vc);;Alle Dateien (*)";
 
 private:
     void createActions();

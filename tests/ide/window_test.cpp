@@ -70,6 +70,7 @@ private slots:
     void keysOnlyWhileRunning();
     void closeStopsProgram();
     void caretStatus();
+    void loadAndNew();
 
 private:
     void setCode(const QString& text);
@@ -672,6 +673,31 @@ void WindowTest::caretStatus()
     w->editor()->setCursorPosition(1, 4);
     QTRY_COMPARE(w->statusPanel(3), QString("Zeile      2"));
     QCOMPARE(w->statusPanel(4), QString("Spalte   5 "));
+}
+
+void WindowTest::loadAndNew()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spiel.bxc");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("// Gr\xc3\xbc\xc3\x9f\r\nint a = 1;\r\n");
+    f.close();
+    QVERIFY(w->LoadCodeFile(path));
+    QCOMPARE(w->CodeLines(), (std::vector<std::string>{"// Gr\xc3\xbc\xc3\x9f", "int a = 1;"}));
+    QCOMPARE(w->statusPanel(5), path);
+    QVERIFY(!enabled("AcSaveCode"));
+    w->editor()->append("\na = 2;");
+    QVERIFY(enabled("AcSaveCode"));
+    // A file that cannot be read leaves the editor alone and says why.
+    const std::vector<std::string> edited = w->CodeLines();
+    QCOMPARE(edited.size(), size_t(3));
+    QVERIFY(!w->LoadCodeFile(dir.filePath("fehlt.bxc")));
+    QCOMPARE(faults.size(), 1);
+    QCOMPARE(w->CodeLines(), edited);
+    w->action("AcNew")->trigger();
+    QCOMPARE(w->editor()->text(), QString());
+    QCOMPARE(w->statusPanel(5), QString());
 }
 
 QTEST_MAIN(WindowTest)
