@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -27,6 +28,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include "uHelperPageControl.h"
@@ -542,6 +545,19 @@ void TfrmVexoIDE::setupEditor()
             [this](const QPoint& p) { PopupBreaks->popup(MemoCode->mapToGlobal(p)); });
     ed->installEventFilter(this);
     ed->viewport()->installEventFilter(this);
+    // The window's shortcuts win over the editor's own key bindings (Ctrl+L would cut a line,
+    // Ctrl+D duplicate one).
+    QSet<int> taken;
+    for (QAction* a : actions())
+        for (const QKeySequence& k : a->shortcuts())
+            if (!k.isEmpty())
+                taken.insert(k[0].toCombined());
+    for (QsciCommand* cmd : ed->standardCommands()->commands()) {
+        if (taken.contains(cmd->key()))
+            cmd->setKey(0);
+        if (taken.contains(cmd->alternateKey()))
+            cmd->setAlternateKey(0);
+    }
 }
 
 bool TfrmVexoIDE::eventFilter(QObject* obj, QEvent* e)

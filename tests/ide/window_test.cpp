@@ -635,6 +635,11 @@ void WindowTest::keysOnlyWhileRunning()
     w->editor()->getCursorPosition(&line, &col);
     QCOMPARE(col, 2);
     QCOMPARE(sb->lKey, vexo::kNone);
+    // A window shortcut that the editor also knows goes to the window (the editor would
+    // duplicate the line).
+    const QString text = w->editor()->text();
+    QTest::keyClick(w->editor(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w->editor()->text(), text);
     w->SetSpeed(100);
     w->action("AcStart")->trigger();
     QTest::keyClick(w->editor(), Qt::Key_Up);
