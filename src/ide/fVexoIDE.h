@@ -141,6 +141,8 @@ private:
     // One statement; a raised fault pauses the program on that statement. False on a fault.
     bool SafeNext();
     void ProgramFault(const QString& fault);
+    // 0-based line of the statement the program stands on, -1 for none.
+    int CurrentStatementLine() const;
     void RunTick();
     void EndRunLoop();
     void ScheduleRunTick();
@@ -168,7 +170,6 @@ private:
     QTimer* runTimer = nullptr;
     QElapsedTimer waitClock;
     bool inRunLoop = false;
-    int lastReportedLine = -1;
 
     // ---- controls ----
     QWidget* PnClient = nullptr;

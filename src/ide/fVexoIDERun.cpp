@@ -74,7 +74,6 @@ void TfrmVexoIDE::StartProgram()
         ProgramCodeError(p, line, msg);
     };
     myProgram->OnStateChanged = [this](vexo::TProgram* p) { ProgramStateChanged(p); };
-    lastReportedLine = -1;
     myProgram->Run();
     RefreshVariables();
     ReloadSandBox();
@@ -134,16 +133,25 @@ void TfrmVexoIDE::RunTick()
         // the board its repaint.
         QElapsedTimer slice;
         slice.start();
+        // Without breakpoints nothing needs the line of each statement at top speed; the
+        // interpreter skips finding it when nobody listens.
+        auto lineHandler = std::move(myProgram->OnLineNumber);
+        myProgram->OnLineNumber = nullptr;
+        if (debugPlugin->Breakpoints().Count() > 0)
+            myProgram->OnLineNumber = lineHandler;
         // The clock is read only every few statements: reading it costs as much as a statement.
         int sinceClock = 0;
-        while (SafeNext() && IsRunning() && doRun && delay <= 0) {
+        bool ok = true;
+        while ((ok = SafeNext()) && IsRunning() && doRun && delay <= 0) {
             if (++sinceClock == kStatementsPerClockRead) {
                 sinceClock = 0;
                 if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
                     break;
             }
         }
-        if (!inRunLoop)
+        if (myProgram)
+            myProgram->OnLineNumber = std::move(lineHandler);
+        if (!ok)
             return;
         ReloadSandBox();
     }
@@ -182,7 +190,7 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
         runTimer->stop();
         inRunLoop = false;
     }
-    const int line = lastReportedLine + 1;
+    const int line = CurrentStatementLine() + 1;
     AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(fault));
     if (line > 0) {
         debugPlugin->setCurrentLine(line);
@@ -193,6 +201,24 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
     UpdateRunActions();
     if (FaultBox)
         FaultBox(fault);
+}
+
+int TfrmVexoIDE::CurrentStatementLine() const
+{
+    // The statement about to execute (or the one that failed) is the first one found going down
+    // the block stack, as the interpreter itself finds the line it reports.
+    if (!myProgram)
+        return -1;
+    const auto& stack = myProgram->BlockStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const vexo::TCodeBlock* b = *it;
+        if (b->CurInd() < b->Count()) {
+            const int line = b->GetStatement(b->CurInd())->LineNumber();
+            if (line >= 0)
+                return line;
+        }
+    }
+    return -1;
 }
 
 void TfrmVexoIDE::PauseProgram()
@@ -254,7 +280,6 @@ void TfrmVexoIDE::UpdateRunActions()
 
 void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
 {
-    lastReportedLine = ind;
     const int line = ind + 1;
     const int bp = debugPlugin->Breakpoints().IndexOf(line);
     if (bp >= 0) {
