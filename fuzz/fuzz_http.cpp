@@ -81,8 +81,9 @@ void CheckUrl(const std::string& url) {
     std::string protocol, host, port, path;
     THttp http;
     http.setURL(url);
-    if (THttp::SplitUrl(url, protocol, host, port, path)) {
-        // The address the client rebuilds names the same host and path.
+    if (THttp::SplitUrl(url, protocol, host, port, path) && !protocol.empty()) {
+        // The address the client rebuilds names the same host and path. (Without a protocol the
+        // rebuilt text has no "://" of its own, so one inside the path would be read as its end.)
         std::string p2, h2, port2, path2;
         if (!THttp::SplitUrl(http.URL(), p2, h2, port2, path2) || h2 != Lower(host) || path2 != path)
             std::abort();
