@@ -225,12 +225,9 @@ int runFile(const TOptions& o) {
     if (o.seeded) sandbox.seedRandom(o.seed);
     sandbox.setStd();
 
-    int currentLine = -1;
     bool runError = false;
-    prog.OnLineNumber = [&](TProgram*, int ind) {
-        currentLine = ind;
-        if (o.trace) std::cout << '@' << ind + 1 << '\n';
-    };
+    // Lines are followed only when they are printed; a fault asks the program for its line.
+    if (o.trace) prog.OnLineNumber = [](TProgram*, int ind) { std::cout << '@' << ind + 1 << '\n'; };
     prog.OnCodeError = [&](TProgram*, int line, const std::string& msg) {
         runError = true;
         std::cout << "Fehler in Zeile " << line + 1 << ": " << msg << '\n';
@@ -243,14 +240,15 @@ int runFile(const TOptions& o) {
             result = exStepLimit;
             break;
         }
-        if (auto k = o.keys.find(step); k != o.keys.end()) sandbox.lKey = k->second;
+        if (!o.keys.empty())
+            if (auto k = o.keys.find(step); k != o.keys.end()) sandbox.lKey = k->second;
         if (o.tickMs >= 0) virtualTicks += static_cast<std::uint32_t>(o.tickMs);
         bool more = false;
         try {
             more = prog.Next();
         } catch (const std::exception& fault) {
             // A raised fault leaves the statement current; the headless run ends with it.
-            std::cout << "Fehler in Zeile " << currentLine + 1 << ": " << fault.what() << '\n';
+            std::cout << "Fehler in Zeile " << prog.CurrentLine() + 1 << ": " << fault.what() << '\n';
             result = exFault;
             break;
         }

@@ -18,6 +18,10 @@ void TVariable::reset(const TDeclaration& d) {
 }
 
 TVariable* TVarList::Find(std::string_view name) const {
+    if (!index.empty()) {
+        auto it = index.find(name);
+        return it == index.end() ? nullptr : it->second;
+    }
     for (const auto& v : items)
         if (v->Name() == name) return v.get();
     return nullptr;
@@ -25,7 +29,14 @@ TVariable* TVarList::Find(std::string_view name) const {
 
 TVariable* TVarList::Add(std::unique_ptr<TVariable> v) {
     items.push_back(std::move(v));
-    return items.back().get();
+    TVariable* added = items.back().get();
+    // A scope with many variables gets an index, so that declaring them stays linear.
+    if (!index.empty()) {
+        index.emplace(added->Name(), added);
+    } else if (items.size() > kIndexFrom) {
+        for (const auto& item : items) index.emplace(item->Name(), item.get());
+    }
+    return added;
 }
 
 TVariable* TVarList::Add(const TDeclaration& d) {
@@ -37,6 +48,7 @@ TVariable* TVarList::Add(const TDeclaration& d) {
 }
 
 void TVarList::Clear() {
+    index.clear();
     // Kept in reverse, so that the next activation gets each object back under the same name.
     for (auto it = items.rbegin(); it != items.rend(); ++it) spare.push_back(std::move(*it));
     items.clear();
@@ -141,9 +153,20 @@ bool TStatement::GetCode(TCode*& code) const {
             if (dynamic_cast<const TCodeBlock*>(Parent) && Parent->Parent) cachedCode = code;
             return true;
         }
-        if (auto* b = dynamic_cast<const TCodeBlock*>(o)) o = b->Parent;
-        else if (auto* s = dynamic_cast<const TStatement*>(o)) o = s->Parent;
-        else return false;
+        if (auto* b = dynamic_cast<const TCodeBlock*>(o)) {
+            o = b->Parent;
+        } else if (auto* s = dynamic_cast<const TStatement*>(o)) {
+            // An enclosing statement that knows its scope answers for everything nested in it, so
+            // deep nesting costs no walk to the top.
+            if (s->cachedCode) {
+                code = s->cachedCode;
+                if (dynamic_cast<const TCodeBlock*>(Parent) && Parent->Parent) cachedCode = code;
+                return true;
+            }
+            o = s->Parent;
+        } else {
+            return false;
+        }
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "uVcTypes.h"
@@ -65,8 +66,11 @@ public:
     void Clear();
 
 private:
+    static constexpr size_t kIndexFrom = 16;
     std::vector<std::unique_ptr<TVariable>> items;
     std::vector<std::unique_ptr<TVariable>> spare;
+    // Name to variable, kept once the list holds more than kIndexFrom variables (names are unique).
+    std::unordered_map<std::string_view, TVariable*> index;
 };
 
 // A list of declarations: owning for a function's parameters, an index (not owning) for a scope.
