@@ -10,7 +10,7 @@ def addiere(wert, summe):
 
 i = 0
 s = 0
-while i < 2400000:
+while i < 7200000:
     s = addiere(quadrat(i % 100), s)
     i = i + 1
 print("Ergebnis: " + str(s))

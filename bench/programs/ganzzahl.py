@@ -1,5 +1,5 @@
 # Ganzzahlschleife: Rest und Vergleiche
-n = 9000000
+n = 18000000
 i = 0
 summe = 0
 while i < n:

@@ -3,7 +3,7 @@ pi = 0.0
 nenner = 1.0
 vorzeichen = 1.0
 i = 0
-while i < 5000000:
+while i < 10000000:
     pi = pi + vorzeichen / nenner
     nenner = nenner + 2.0
     vorzeichen = 0.0 - vorzeichen

@@ -2,9 +2,9 @@
 a = 0
 b = 0
 zaehler = 0
-while a < 2500:
+while a < 4000:
     b = 0
-    while b < 2500:
+    while b < 4000:
         if a < b:
             zaehler = zaehler + 1
         elif a == b:

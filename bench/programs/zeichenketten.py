@@ -3,7 +3,7 @@ s = ""
 i = 0
 laenge = 0
 runden = 0
-while i < 6000000:
+while i < 9000000:
     s = s + "ab"
     laenge = laenge + 2
     if laenge >= 60:
