@@ -416,11 +416,15 @@ bool TAssignment::Execute() {
     if (!ConvertValue(et, dt, converted)) {
         TProgram* prog = nullptr;
         if (GetProgram(prog))
-            prog->Error(iLineNumber, "Ungültige Typumwandlung in Zuweisung von " + std::string(TypeName(et)) +
-                                         " nach " + std::string(TypeName(dt)) + " für den Wert = " + value.text());
+            prog->Error(iLineNumber, ConversionError("in Zuweisung", et, dt, value.text()));
     }
     v->ValueRef().swapText(converted);
     return true;
+}
+
+std::string ConversionError(const char* where, TType from, TType to, const std::string& value) {
+    return "Ungültige Typumwandlung " + std::string(where) + " von " + std::string(TypeName(from)) + " nach " +
+           std::string(TypeName(to)) + " für den Wert = " + value;
 }
 
 // ---- loops and conditionals -------------------------------------------------------------------

@@ -510,7 +510,7 @@ private:
     void appendContent(bool isString, const std::string& text, std::string& out);
     TValue v1;
     // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
-    std::string scratch1, scratch2, content1, content2;
+    std::string scratch1, content1;
 };
 
 class TOpRelation : public TOpBianry {
@@ -523,6 +523,9 @@ private:
     TValue v;
     std::string scratch1, scratch2;
 };
+
+// "Ungültige Typumwandlung <where> von <from> nach <to> für den Wert = <value>".
+std::string ConversionError(const char* where, TType from, TType to, const std::string& value);
 
 // Evaluates an operand; constants and variables are read in place.
 inline const TValue& EvalOperand(TExpression* e, bool& halted) {

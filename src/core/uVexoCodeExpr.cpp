@@ -233,7 +233,7 @@ const TValue& TOpMath::getValue(bool& halted) {
     const TValue& second = EvalOperand(iSecondOperand.get(), halted);
     if (halted) return zeroValue;
     chached = false;
-    const TValue& v1 = *firstValue;
+    const TValue& first = *firstValue;
 
     TType ta = firstType(), tb = secondType();
     const TType rt = resultType(ta, tb);
@@ -242,7 +242,7 @@ const TValue& TOpMath::getValue(bool& halted) {
         // Concatenation, whatever the operator: both sides as string contents.
         scratch1.clear();
         scratch1.push_back('"');
-        appendContent(ta == TType::vexostr, v1.text(), scratch1);
+        appendContent(ta == TType::vexostr, first.text(), scratch1);
         appendContent(tb == TType::vexostr, second.text(), scratch1);
         scratch1.push_back('"');
         result.swapText(scratch1);
@@ -255,7 +255,7 @@ const TValue& TOpMath::getValue(bool& halted) {
     }
 
     if (ta == TType::int_ && tb == TType::int_) {
-        const std::int32_t a = v1.asInt(), b = second.asInt();
+        const std::int32_t a = first.asInt(), b = second.asInt();
         std::int64_t r = 0;
         switch (code) {
             case OpCode::add: r = std::int64_t{a} + b; break;
@@ -280,7 +280,7 @@ const TValue& TOpMath::getValue(bool& halted) {
         return result;
     }
 
-    const double a = readNumber(ta, v1), b = readNumber(tb, second);
+    const double a = readNumber(ta, first), b = readNumber(tb, second);
     double r = 0;
     switch (code) {
         case OpCode::add: r = checkedFloat(a + b); break;
@@ -314,24 +314,24 @@ const TValue& TOpRelation::getValue(bool& halted) {
     const TValue& second = EvalOperand(iSecondOperand.get(), halted);
     if (halted) return boolValue(false);
     chached = false;
-    const TValue& v = *firstValue;
+    const TValue& first = *firstValue;
 
     const TType ta = firstType(), tb = secondType();
     auto numeric = [](TType t) { return t == TType::int_ || t == TType::vexofloat; };
     int cmp = 0;
     if (numeric(ta) && numeric(tb)) {
         if (ta == TType::int_ && tb == TType::int_) {
-            const std::int32_t a = v.asInt(), b = second.asInt();
+            const std::int32_t a = first.asInt(), b = second.asInt();
             cmp = a < b ? -1 : a > b ? 1 : 0;
         } else {
-            const double a = readNumber(ta, v), b = readNumber(tb, second);
+            const double a = readNumber(ta, first), b = readNumber(tb, second);
             if (a == b) cmp = 0;
             else if (a < b) cmp = -1;
             else if (a > b) cmp = 1;
             else return boolValue(code == OpCode::ne);  // unordered (not reachable with readable texts)
         }
     } else {
-        const std::string* a = &v.text();
+        const std::string* a = &first.text();
         const std::string* b = &second.text();
         if (ta != tb) {
             // The non-string side takes the other's form; the first conversion that works wins.

@@ -205,9 +205,7 @@ const TValue& TFunctionValue::getValue(bool& halted) {
                 scratch.assign(entry.text());
                 if (!ConvertValue(at, pt, scratch)) {
                     if (TProgram* prog = callerProgram())
-                        prog->Error(iCaller->LineNumber(),
-                                    "Ungültige Typumwandlung in Funktionsaufruf von " + std::string(TypeName(at)) +
-                                        " nach " + std::string(TypeName(pt)) + " für den Wert = " + entry.text());
+                        prog->Error(iCaller->LineNumber(), ConversionError("in Funktionsaufruf", at, pt, entry.text()));
                 } else if (scratch != entry.text()) {
                     entry.assign(scratch);
                 }
@@ -247,9 +245,7 @@ const TValue& TFunctionValue::getValue(bool& halted) {
                 scratch.assign(entry.text());
                 if (!ConvertValue(pt, at, scratch)) {
                     if (TProgram* prog = callerProgram())
-                        prog->Error(iCaller->LineNumber(),
-                                    "Ungültige Typumwandlung bei Funktionsende von " + std::string(TypeName(pt)) +
-                                        " nach " + std::string(TypeName(at)) + " für den Wert = " + scratch);
+                        prog->Error(iCaller->LineNumber(), ConversionError("bei Funktionsende", pt, at, scratch));
                 }
                 entry.assign(scratch);
             }
