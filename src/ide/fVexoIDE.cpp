@@ -80,6 +80,10 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     createLayout();
     createMenus();
     setupEditor();
+    setupSearch();
+    setupCompletion();
+    setupHelp();
+    setupEditorOptions();
     FaultBox = [this](const QString& msg) {
         auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), msg, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -617,6 +621,7 @@ void TfrmVexoIDE::FormCreate()
     SetSpeed(100);
     UpdateRunActions();
     UpdateCaretStatus();
+    UpdateCompletionList();
 }
 
 void TfrmVexoIDE::showEvent(QShowEvent* e)

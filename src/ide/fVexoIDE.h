@@ -27,6 +27,10 @@ class QVBoxLayout;
 class QsciScintilla;
 class TVexoDebugSyneditPlugin;
 class TVexoLexer;
+class TVexoSearch;
+class TVexoCompletion;
+class TFrmVexoHelp;
+class TVexoEditorOptions;
 
 namespace vexo {
 class TProgram;
@@ -116,6 +120,25 @@ protected:
     // Stops the run loop and frees the program tree without reporting anything.
     void ReleaseProgram();
 
+    // ---- editor features, each attached in a file of its own ----
+    // Search and replace (fVexoIDESearch.cpp).
+    void setupSearch();
+    // Enables the search commands; called from UpdateRunActions.
+    void UpdateSearchActions();
+    TVexoSearch* search = nullptr;
+    // Completion and parameter hints, help window (fVexoIDECompletion.cpp).
+    void setupCompletion();
+    // Rebuilds the completion list from the program's functions; called after every parse.
+    void UpdateCompletionList();
+    void setupHelp();
+    TVexoCompletion* completion = nullptr;
+    TFrmVexoHelp* help = nullptr;
+    // Editor options window and the "editor" settings (fVexoIDEOptions.cpp).
+    void setupEditorOptions();
+    TVexoEditorOptions* editorOptions = nullptr;
+    // Whether files dropped onto the editor are loaded (an editor option).
+    bool dropFilesAllowed = true;
+
     // The module panel (the product window's board goes there) and the variables panel.
     QWidget* PnModule = nullptr;
     QWidget* PnCodeVars = nullptr;
@@ -161,10 +184,6 @@ private:
     bool firstshow = true;
     bool firstActivate = true;
     bool doSearch4Update = true;
-    bool quickSearch = false;
-    bool gbSearchBackwards = false, gbSearchCaseSensitive = false, gbSearchFromCaret = false,
-         gbSearchSelectionOnly = false, gbSearchWholeWords = false, gbSearchRegex = false;
-    QString gsSearchText, gsSearchTextHistory, gsReplaceText, gsReplaceTextHistory;
 
     // The run loop rides on the event loop: one tick per statement (or per slice at top speed).
     QTimer* runTimer = nullptr;

@@ -61,6 +61,7 @@ bool TfrmVexoIDE::ParseCode()
     if (!warnings.empty())
         AddErrors(toList(warnings));
     debugPlugin->Repaint();
+    UpdateCompletionList();
     return ok;
 }
 
@@ -276,6 +277,7 @@ void TfrmVexoIDE::UpdateRunActions()
     AcPause->setEnabled(running && doRun);
     AcStep->setEnabled(!doRun);
     AcParse->setEnabled(!running);
+    UpdateSearchActions();
 }
 
 void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)

@@ -1,0 +1,73 @@
+// The settings file: number readings, writing in place, kept lines, unwritable folders.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "uIniFile.h"
+
+class IniFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void integers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("decimal") << "99" << true << 99;
+        QTest::newRow("blanks") << "  12 " << true << 12;
+        QTest::newRow("negative") << "-7" << true << -7;
+        QTest::newRow("0x") << "0x1F" << true << 31;
+        QTest::newRow("dollar") << "$ff" << true << 255;
+        QTest::newRow("full 32 bits") << "$FFFFFFFF" << true << -1;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("prefix only") << "0x" << false << 0;
+        QTest::newRow("garbage") << "12abc" << false << 0;
+        QTest::newRow("hex digits in decimal") << "1f" << false << 0;
+        QTest::newRow("beyond int") << "99999999999" << false << 0;
+        QTest::newRow("beyond 32 bits") << "$1FFFFFFFF" << false << 0;
+        QTest::newRow("float") << "1.5" << false << 0;
+        QTest::newRow("wide digits") << QString::fromUtf8("\xd9\xa3") << false << 0;
+    }
+    void integers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        int v = 0;
+        QCOMPARE(ParseIniInteger(text, v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
+    void readsWritesAndKeepsForeignLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/s.ini";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("; kept\r\n[Main]\r\nLeft=$10\r\nbroken line\r\n\r\n[editor]\r\nx=1\r\n");
+        f.close();
+        TIniFile ini(path);
+        QCOMPARE(ini.ReadInteger("main", "left", 0), 16);
+        QCOMPARE(ini.ReadInteger("main", "top", 5), 5);
+        QVERIFY(ini.ReadBool("EDITOR", "X", false));
+        QVERIFY(ini.WriteInteger("main", "top", 3));
+        QVERIFY(ini.WriteInteger("main", "left", 4));
+        QVERIFY(ini.WriteBool("new", "flag", true));
+        TIniFile again(path);
+        QCOMPARE(again.ReadInteger("main", "left", 0), 4);
+        QCOMPARE(again.ReadInteger("main", "top", 0), 3);
+        QVERIFY(again.ReadBool("new", "flag", false));
+        QCOMPARE(again.Text(), QString("; kept\r\n[Main]\r\nLeft=4\r\nbroken line\r\ntop=3\r\n\r\n[editor]\r\nx=1\r\n"
+                                       "\r\n[new]\r\nflag=1\r\n"));
+    }
+
+    void unwritableFileKeepsValuesInMemory()
+    {
+        TIniFile ini("/nonexistent-folder/s.ini");
+        QVERIFY(!ini.WriteInteger("main", "left", 7));
+        QCOMPARE(ini.ReadInteger("main", "left", 0), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(IniFileTest)
+#include "inifile_test.moc"
