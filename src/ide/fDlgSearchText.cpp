@@ -33,7 +33,7 @@ T* MakeItem(QGroupBox* g, const char* name, const QString& caption, int row)
 {
     auto* item = new T(caption, g);
     item->setObjectName(name);
-    item->setGeometry(10, 17 + row * 19, g->width() - 16, 18);
+    item->setGeometry(8, 17 + row * 19, g->width() - 12, 18);
     return item;
 }
 
@@ -56,20 +56,20 @@ TTextSearchDialog::TTextSearchDialog(QWidget* parent) : QDialog(parent, Qt::Tool
     cbSearchText->setGeometry(96, 6, 228, 22);
     Label1->setBuddy(cbSearchText);
 
-    rgSearchDirection = MakeGroup(this, "rgSearchDirection", "Richtung", QRect(8, 38, 154, 80));
+    rgSearchDirection = MakeGroup(this, "rgSearchDirection", "Richtung", QRect(8, 38, 128, 80));
     rbForward = MakeItem<QRadioButton>(rgSearchDirection, "rbForward", "Vorwärts", 0);
     rbBackward = MakeItem<QRadioButton>(rgSearchDirection, "rbBackward", "Rückwärts", 1);
 
-    gbSearchOptions = MakeGroup(this, "gbSearchOptions", "Optionen", QRect(170, 38, 154, 80));
+    gbSearchOptions = MakeGroup(this, "gbSearchOptions", "Optionen", QRect(144, 38, 180, 80));
     cbSearchCaseSensitive = MakeItem<QCheckBox>(gbSearchOptions, "cbSearchCaseSensitive", "Groß-/Kleinschreibung", 0);
     cbSearchWholeWords = MakeItem<QCheckBox>(gbSearchOptions, "cbSearchWholeWords", "Nur ganze Wörter", 1);
     cbRegularExpression = MakeItem<QCheckBox>(gbSearchOptions, "cbRegularExpression", "Regular expression", 2);
 
-    rGroupBegin = MakeGroup(this, "rGroupBegin", "Beginn", QRect(8, 124, 154, 60));
+    rGroupBegin = MakeGroup(this, "rGroupBegin", "Beginn", QRect(8, 124, 128, 60));
     rbFromStart = MakeItem<QRadioButton>(rGroupBegin, "rbFromStart", "Textanfang", 0);
     rbFromCursor = MakeItem<QRadioButton>(rGroupBegin, "rbFromCursor", "Ab Cursor", 1);
 
-    rGroupScope = MakeGroup(this, "rGroupScope", "Bereich", QRect(170, 124, 154, 60));
+    rGroupScope = MakeGroup(this, "rGroupScope", "Bereich", QRect(144, 124, 180, 60));
     rbWholeText = MakeItem<QRadioButton>(rGroupScope, "rbWholeText", "Gesamter Text", 0);
     rbSelection = MakeItem<QRadioButton>(rGroupScope, "rbSelection", "Markierter Text", 1);
 

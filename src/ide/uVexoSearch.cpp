@@ -361,8 +361,8 @@ TVexoSearch::TOutcome TVexoSearch::SearchReplace(bool replace, bool backwards, b
             const QByteArray bytes = with.toUtf8();
             editing = true;
             Sci(editor, QsciScintilla::SCI_SETTARGETRANGE, static_cast<unsigned long>(bs), be);
-            Sci(editor, QsciScintilla::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
-                reinterpret_cast<long>(bytes.constData()));
+            editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
+                                  bytes.constData());
             editing = false;
             const int after = bs + static_cast<int>(bytes.size());
             Sci(editor, QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(after), after);

@@ -2,6 +2,7 @@
 // replace confirmation's answers, the dialogs with their histories, and the window's commands.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -288,6 +289,7 @@ void SearchTest::replace_data()
     QTest::newRow("selection only, longer text") << "0,0,0,5" << "a" << "xyz" << "s" << "A" << "xyz1 xyz2\na3" << 1 << 2
                                                  << "";
     QTest::newRow("from caret") << "0,2,0,2" << "a" << "b" << "k" << "A" << "a1 b2\nb3" << 1 << 2 << "";
+    QTest::newRow("empty matches insert") << "0,0,0,0" << "^" << "// " << "r" << "A" << "// a1 a2\n// a3" << 1 << 2 << "";
     QTest::newRow("same text asks nothing") << "0,0,0,0" << "a" << "a" << "" << "" << "a1 a2\na3" << 0 << 0 << "";
     QTest::newRow("all declined: no message") << "0,0,0,0" << "a" << "b" << "" << "NNN" << "a1 a2\na3" << 3 << 0 << "";
     QTest::newRow("cancel at once: no message") << "0,0,0,0" << "a" << "b" << "" << "C" << "a1 a2\na3" << 1 << 0 << "";
@@ -393,7 +395,10 @@ void SearchTest::dialogControls()
              (QStringList{"&Suchen nach:", "Richtung", "&Vorwärts", "&Rückwärts", "Optionen", "Groß-/Kleinschreibung",
                           "Ganze Wörter", "Regular expression", "Beginn", "Textanfang", "Ab Cursor", "Bereich",
                           "Gesamter Text", "Markierter Text", "OK", "Abbrechen", "E&rsetzen mit:"}));
-    // Nothing overlaps the replacement text.
+    // Every caption fits its control, and nothing overlaps the replacement text.
+    for (QAbstractButton* b : rd.findChildren<QAbstractButton*>())
+        if (!qobject_cast<QPushButton*>(b))
+            QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
     QVERIFY(rd.rgSearchDirection->y() >= rd.cbReplaceText->geometry().bottom());
     QVERIFY(rd.btnOK->geometry().bottom() < 243);
     TConfirmReplaceDialog cd;
