@@ -1,0 +1,244 @@
+// TFrmVexoHelp: the help window. Its two pages are written once from the sandbox, in a fixed-pitch
+// font so that the columns built with blanks line up.
+#include "fVexoHelp.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "uHelperPageControl.h"
+#include "uVcTypes.h"
+#include "uVexoCode.h"
+#include "uVexoSandbox.h"
+
+namespace {
+
+enum class TStyle { heading, name, type, description };
+
+// Appends pieces at the end of a rich-text box, each in its own style.
+class TRichWriter {
+public:
+    explicit TRichWriter(QTextEdit* box)
+    {
+        box->clear();
+        cursor = QTextCursor(box->document());
+        cursor.movePosition(QTextCursor::End);
+    }
+
+    TRichWriter& piece(TStyle style, const QString& text)
+    {
+        QTextCharFormat f;
+        f.setFontWeight(style == TStyle::heading || style == TStyle::name ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(style == TStyle::type);
+        f.setFontUnderline(style == TStyle::heading);
+        cursor.insertText(text, f);
+        return *this;
+    }
+    TRichWriter& piece(TStyle style, std::string_view text)
+    {
+        return piece(style, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    // Ends the line; with no pieces before it, this is an empty line.
+    void endLine() { cursor.insertBlock(); }
+
+private:
+    QTextCursor cursor;
+};
+
+QString Blanks(qsizetype n)
+{
+    return QString(std::max<qsizetype>(n, 0), ' ');
+}
+
+qsizetype Length(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).size();
+}
+
+QTextEdit* MakeBox(const QString& name)
+{
+    auto* box = new QTextEdit;
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setLineWrapMode(QTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    QFont courier("Courier New");
+    courier.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setPixelSize(13);
+    box->setFont(courier);
+    box->document()->setDefaultFont(courier);
+    return box;
+}
+
+QWidget* MakePage(QTabWidget* pc, const QString& name, const QString& caption, QTextEdit* box)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(3, 3, 3, 3);
+    l->addWidget(box);
+    pc->addTab(page, caption);
+    return page;
+}
+
+}  // namespace
+
+TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName("FrmVexoHelp");
+    setWindowTitle("Hilfe");
+    QFont tahoma("Tahoma");
+    tahoma.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
+    tahoma.setPixelSize(13);
+    setFont(tahoma);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pctrl = new QTabWidget;
+    pctrl->setObjectName("pctrl");
+    layout->addWidget(pctrl);
+    rvFunctions = MakeBox("rvFunctions");
+    tsFunctions = MakePage(pctrl, "tsFunctions", "Funktionen", rvFunctions);
+    rvSyntax = MakeBox("rvSyntax");
+    tsSyntax = MakePage(pctrl, "tsSyntax", "Syntax", rvSyntax);
+    pctrl->setCurrentIndex(0);
+    FlattenPageControl(pctrl);
+
+    // F1 here hides the window again; as F1 in the main window shows it, F1 switches between them.
+    AcClose1 = new QAction(this);
+    AcClose1->setObjectName("AcClose1");
+    AcClose1->setShortcut(Qt::Key_F1);
+    AcClose2 = new QAction(this);
+    AcClose2->setObjectName("AcClose2");
+    AcClose2->setShortcut(Qt::Key_Escape);
+    for (QAction* a : {AcClose1, AcClose2}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, &TFrmVexoHelp::AcClose1Execute);
+    }
+
+    resize(782, 562);
+    if (owner) {
+        QWidget* top = owner->window();
+        move(top->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TFrmVexoHelp::~TFrmVexoHelp() = default;
+
+void TFrmVexoHelp::AcClose1Execute()
+{
+    hide();
+    if (QWidget* owner = parentWidget()) {
+        owner->window()->raise();
+        owner->window()->activateWindow();
+    }
+}
+
+void TFrmVexoHelp::Load(vexo::TVexoSandBox& sb)
+{
+    LoadSyntax();
+    LoadFunctions(sb);
+}
+
+void TFrmVexoHelp::LoadSyntax()
+{
+    TRichWriter w(rvSyntax);
+    w.piece(TStyle::heading, QString("Vergleichsoperatoren:")).endLine();
+    w.endLine();
+    static const char* const compare[][2] = {{"<=  ", "kleiner gleich"}, {">=  ", "grösser gleich"},
+                                             {"==  ", "gleich"},         {"<>  ", "ungleich"},
+                                             {"<   ", "kleiner"},        {">   ", "grösser"}};
+    for (const auto& row : compare) {
+        w.piece(TStyle::name, QString::fromUtf8(row[0])).piece(TStyle::description, QString::fromUtf8(row[1]));
+        w.endLine();
+    }
+    w.endLine();
+    w.piece(TStyle::heading, QString("Operatoren:")).endLine();
+    w.endLine();
+    // Operator pieces are four characters wide, type pieces six.
+    static const char* const operators[][3] = {
+        {"+   ", "int   ", "Addition / Stringkonkat"}, {"-   ", "int   ", "Substraktion"},
+        {"*   ", "int   ", "Multiplikation"},          {"/   ", "float ", "Division"},
+        {"div ", "int   ", "ganzzahlige Division"},    {"%   ", "int   ", "Restdivision"},
+        {"or  ", "bool  ", "oder"},                    {"and ", "bool  ", "und"},
+        {"not ", "bool  ", "unäreres nicht"}};
+    for (const auto& row : operators) {
+        w.piece(TStyle::name, QString::fromUtf8(row[0]))
+            .piece(TStyle::type, QString::fromUtf8(row[1]))
+            .piece(TStyle::description, QString::fromUtf8(row[2]));
+        w.endLine();
+    }
+    w.endLine();
+    w.piece(TStyle::type, QString("Operatoren sind nach Bindung aufsteigend sortiert")).endLine();
+    w.endLine();
+    w.piece(TStyle::heading, QString("Typen:")).endLine();
+    w.endLine();
+    // The range texts start in one column, one blank after the longest type name.
+    qsizetype longest = 0;
+    for (std::string_view n : vexo::TypeNames)
+        longest = std::max(longest, static_cast<qsizetype>(n.size()));
+    for (int i = 0; i < vexo::TypeCount; ++i) {
+        const std::string_view n = vexo::TypeNames[static_cast<size_t>(i)];
+        const std::string_view r = vexo::TypeRanges[static_cast<size_t>(i)];
+        w.piece(TStyle::name, n)
+            .piece(TStyle::description,
+                   Blanks(longest - static_cast<qsizetype>(n.size()) + 1) +
+                       QString::fromUtf8(r.data(), static_cast<qsizetype>(r.size())));
+        w.endLine();
+    }
+    rvSyntax->moveCursor(QTextCursor::Start);
+}
+
+void TFrmVexoHelp::LoadFunctions(vexo::TVexoSandBox& sb)
+{
+    // A scratch program holds what the sandbox registers; the learner's program has no say here.
+    vexo::TProgram scratch;
+    sb.AddFunctions(scratch);
+    std::vector<const vexo::TFunction*> functions, values;
+    vexo::TFunctionList& fl = scratch.FunctionList();
+    for (int i = 0; i < fl.Count(); ++i) {
+        const vexo::TFunction* f = fl.GetItems(i);
+        if (f->ReturnType() == vexo::TType::void_ || f->Parameter().Count() > 0)
+            functions.push_back(f);
+        else
+            values.push_back(f);
+    }
+    auto widest = [](const std::vector<const vexo::TFunction*>& list) {
+        qsizetype w = 0;
+        for (const vexo::TFunction* f : list)
+            w = std::max(w, Length(f->Caption()));
+        return w;
+    };
+
+    TRichWriter w(rvFunctions);
+    w.piece(TStyle::heading, QString("Funktionen:")).endLine();
+    w.endLine();
+    const qsizetype fw = widest(functions);
+    for (const vexo::TFunction* f : functions) {
+        w.piece(TStyle::name, " " + f->Name() + f->Parameter().Caption() + ": ")
+            .piece(TStyle::type, vexo::TypeName(f->ReturnType()))
+            .piece(TStyle::description, Blanks(3 + fw - Length(f->Caption())) + QString::fromStdString(f->Comment()));
+        w.endLine();
+    }
+    w.endLine();
+    w.piece(TStyle::heading, QString("Umgebungsvariablen:")).endLine();
+    w.endLine();
+    const qsizetype vw = widest(values);
+    for (const vexo::TFunction* f : values) {
+        w.piece(TStyle::type, vexo::TypeName(f->ReturnType()))
+            .piece(TStyle::name, " " + f->Name())
+            .piece(TStyle::description, Blanks(3 + vw - Length(f->Caption())) + QString::fromStdString(f->Comment()));
+        w.endLine();
+    }
+    rvFunctions->moveCursor(QTextCursor::Start);
+}

@@ -1,0 +1,38 @@
+// TFrmVexoHelp: the help window with the sandbox's functions and environment values, the
+// operators and the value types.
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QTabWidget;
+class QTextEdit;
+
+namespace vexo {
+class TVexoSandBox;
+}
+
+class TFrmVexoHelp : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own, placed centred over `owner`, which owns it.
+    explicit TFrmVexoHelp(QWidget* owner = nullptr);
+    ~TFrmVexoHelp() override;
+
+    // Fills both pages from what the sandbox registers; called once, right after creation.
+    void Load(vexo::TVexoSandBox& sb);
+    // Hides the window; it keeps its pages and scroll positions for the next opening.
+    void AcClose1Execute();
+
+    QTabWidget* pctrl = nullptr;
+    QWidget* tsFunctions = nullptr;
+    QTextEdit* rvFunctions = nullptr;
+    QWidget* tsSyntax = nullptr;
+    QTextEdit* rvSyntax = nullptr;
+    QAction* AcClose1 = nullptr;
+    QAction* AcClose2 = nullptr;
+
+private:
+    void LoadSyntax();
+    void LoadFunctions(vexo::TVexoSandBox& sb);
+};
