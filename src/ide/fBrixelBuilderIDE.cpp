@@ -13,12 +13,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "fAbout.h"
+#include "fSplash.h"
 #include "uBoardView.h"
+#include "uHelperForm.h"
 #include "uIcons.h"
+#include "uUpdateCheck.h"
 #include "uVcSandbox.h"
 
-#ifndef BB_UPDATE_HOST
-#define BB_UPDATE_HOST ""
+#ifndef BB_INFO_URL
+#define BB_INFO_URL ""
 #endif
 
 namespace {
@@ -310,13 +314,16 @@ void TfrmBrixelBuilderIDE::resizeEvent(QResizeEvent* e)
 
 QWidget* TfrmBrixelBuilderIDE::getSplash()
 {
-    return nullptr;
+    if (!frmSplash)
+        frmSplash = new TfrmSplash(this);
+    return frmSplash;
 }
 
 std::string TfrmBrixelBuilderIDE::getUpdateUrl()
 {
-    const std::string host = BB_UPDATE_HOST;
-    return host.empty() ? std::string() : "http://" + host + "/version.php";
+    // The settings file may name another host, or an empty one to switch the check off.
+    const std::string host = hasUpdateHostSetting ? updateHostSetting.toStdString() : vexo::DefaultUpdateHost();
+    return vexo::UpdateUrl(host);
 }
 
 std::string TfrmBrixelBuilderIDE::getVersion()
@@ -324,9 +331,16 @@ std::string TfrmBrixelBuilderIDE::getVersion()
     return "2.0";
 }
 
+QString TfrmBrixelBuilderIDE::InfoUrl() const
+{
+    return hasInfoUrlSetting ? infoUrlSetting : QString::fromUtf8(BB_INFO_URL);
+}
+
 void TfrmBrixelBuilderIDE::ShowAbout()
 {
-    // The About window comes with its own issue.
+    if (!frmAbout)
+        frmAbout = new TfrmAbout(this, QString::fromStdString(getVersion()), InfoUrl());
+    ShowOrRestore(frmAbout);
 }
 
 void TfrmBrixelBuilderIDE::UpdateRunActions()

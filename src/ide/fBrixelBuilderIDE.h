@@ -10,6 +10,8 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class TDrawGrid;
+class TfrmAbout;
+class TfrmSplash;
 
 namespace vexo {
 class TSandboxBrixel;
@@ -35,6 +37,10 @@ public:
     void SandboxRefresh();
     void PnGridResize();
     void dgMouseMove(QPoint pos);
+    // The About window once it has been asked for.
+    TfrmAbout* aboutWindow() const { return frmAbout; }
+    // The web-site address: the settings file's "infourl", else the build's.
+    QString InfoUrl() const;
 
     QAction *AcLeft = nullptr, *AcRight = nullptr, *AcDown = nullptr, *AcRotate = nullptr;
 
@@ -54,4 +60,7 @@ private:
     QLabel* LReihen = nullptr;
     QCheckBox* cbVirtual = nullptr;
     QListWidget* LBoxSysVars = nullptr;
+    // Made on first use, kept until the window goes.
+    TfrmSplash* frmSplash = nullptr;
+    TfrmAbout* frmAbout = nullptr;
 };

@@ -89,11 +89,16 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
+    setupFiles();
     resize(943, 576 + 90);
 }
 
 TfrmVexoIDE::~TfrmVexoIDE()
 {
+    // The settings go here rather than at closing, so that a window destroyed without being
+    // closed keeps its layout too.
+    WriteSettings();
+    ReleaseUpdateCheck();
     runTimer->stop();
     ReleaseProgram();
     vexo::SetMsgFallback({});
@@ -184,26 +189,12 @@ void TfrmVexoIDE::createActions()
 
     connect(AcClose, &QAction::triggered, this, &QWidget::close);
     connect(AcAbout, &QAction::triggered, this, [this] { ShowAbout(); });
-    // Plain forms of the file commands; the unsaved-text question and saving come with the files
-    // and settings work.
-    connect(AcNew, &QAction::triggered, this, [this] {
-        StopProgram();
-        MemoCode->clear();
-        codebak.clear();
-        iCodeFileName.clear();
-        setStatusPanel(5, QString());
-        AcSaveCode->setEnabled(false);
-    });
-    connect(AcLoadCode, &QAction::triggered, this, [this] {
-        QString dir = QCoreApplication::applicationDirPath() + "/Code";
-        if (!QFileInfo(dir).isDir())
-            dir = QDir::currentPath();
-        const QString file = QFileDialog::getOpenFileName(this, AcLoadCode->text(), dir, FileFilter);
-        if (!file.isEmpty())
-            LoadCodeFile(file);
-    });
-    connect(AcFontPlus, &QAction::triggered, this, [this] { MemoCode->zoomIn(); });
-    connect(AcFontMinus, &QAction::triggered, this, [this] { MemoCode->zoomOut(); });
+    connect(AcNew, &QAction::triggered, this, [this] { AcNewExecute(); });
+    connect(AcLoadCode, &QAction::triggered, this, [this] { AcLoadCodeExecute(); });
+    connect(AcSaveCode, &QAction::triggered, this, [this] { AcSaveCodeExecute(); });
+    connect(AcSaveCodeAs, &QAction::triggered, this, [this] { AcSaveCodeAsExecute(); });
+    connect(AcFontPlus, &QAction::triggered, this, [this] { AcFontPlusExecute(); });
+    connect(AcFontMinus, &QAction::triggered, this, [this] { AcFontMinusExecute(); });
     connect(AcStart, &QAction::triggered, this, &TfrmVexoIDE::AcStartExecute);
     connect(AcStop, &QAction::triggered, this, &TfrmVexoIDE::StopProgram);
     connect(AcPause, &QAction::triggered, this, &TfrmVexoIDE::PauseProgram);
@@ -213,11 +204,7 @@ void TfrmVexoIDE::createActions()
     connect(AcRemoveBreak, &QAction::triggered, this, &TfrmVexoIDE::AcRemoveBreakExecute);
     connect(AcDelayMin, &QAction::triggered, this, [this] { SetSpeed(100); });
     connect(AcDelayMax, &QAction::triggered, this, [this] { SetSpeed(0); });
-    connect(AcDebugCode, &QAction::triggered, this, [this] {
-        const QString path = QCoreApplication::applicationDirPath() + "/debugcode.vc";
-        if (QFileInfo::exists(path))
-            LoadCodeFile(path);
-    });
+    connect(AcDebugCode, &QAction::triggered, this, [this] { AcDebugCodeExecute(); });
     connect(AcCopy, &QAction::triggered, this, [this] { editAction("copy"); });
     connect(AcPaste, &QAction::triggered, this, [this] { editAction("paste"); });
     connect(AcCut, &QAction::triggered, this, [this] { editAction("cut"); });
@@ -566,6 +553,8 @@ void TfrmVexoIDE::setupEditor()
 
 bool TfrmVexoIDE::eventFilter(QObject* obj, QEvent* e)
 {
+    if (obj == MemoCode->viewport() && FilesEvent(e))
+        return true;
     if (obj == MemoCode || obj == MemoCode->viewport()) {
         switch (e->type()) {
         case QEvent::KeyPress:
@@ -637,7 +626,7 @@ void TfrmVexoIDE::showEvent(QShowEvent* e)
 
 void TfrmVexoIDE::FormShow()
 {
-    // Saved window settings are applied here once the settings file is read.
+    ReadSettings();
 }
 
 void TfrmVexoIDE::changeEvent(QEvent* e)
@@ -652,36 +641,32 @@ void TfrmVexoIDE::FormActivate()
     if (!firstActivate)
         return;
     firstActivate = false;
-    // The splash stands in the client area for at least 1.2 s; the rest of the start-up follows
-    // once it is gone. The wait is a timer, so the window stays live meanwhile.
-    QWidget* splash = getSplash();
-    if (!splash) {
-        FinishStartUp();
-        return;
+    // The splash stands in the client area for at least 1.2 s and until the update check is
+    // done; the rest of the start-up follows once it is gone. The wait rides on a timer and the
+    // check on a thread of its own, so the window stays live meanwhile.
+    if (QWidget* splash = getSplash()) {
+        splashFormerParent = splash->parentWidget();
+        if (splash->parentWidget() != this)
+            splash->setParent(this);
+        splash->move((width() - splash->width()) / 2, (height() - splash->height()) / 3);
+        splash->show();
+        splash->raise();
+        splashShown = splash;
     }
-    QPointer<QWidget> formerParent = splash->parentWidget();
-    splash->setParent(this);
-    splash->move((width() - splash->width()) / 2, (height() - splash->height()) / 3);
-    splash->show();
-    splash->raise();
-    QTimer::singleShot(1200, this, [this, splash = QPointer<QWidget>(splash), formerParent] {
-        if (splash) {
-            splash->hide();
-            splash->setParent(formerParent);
-        }
-        FinishStartUp();
-    });
+    splashClock.start();
+    StartUpdateCheck();
+    startUpTimer->start();
 }
 
 void TfrmVexoIDE::FinishStartUp()
 {
-    // The update check of the start-up runs here once it exists; it sets isNewVersion.
-    if (isNewVersion)
-        QMessageBox::information(this, windowTitle(), "Es steht eine neue Version zum Download bereit.");
+    if (isNewVersion && InfoBox)
+        InfoBox(QMessageBox::Information, windowTitle(), "Es steht eine neue Version zum Download bereit.");
     const QString file = CommandLineFile(QCoreApplication::arguments(),
                                          [](const QString& f) { return QFileInfo::exists(f); });
     if (!file.isEmpty() && QFileInfo::exists(file))
         LoadCodeFile(file);
+    startUpDone = true;
 }
 
 QString CommandLineFile(const QStringList& args, const std::function<bool(const QString&)>& exists)
@@ -699,10 +684,13 @@ QString CommandLineFile(const QStringList& args, const std::function<bool(const 
 
 void TfrmVexoIDE::closeEvent(QCloseEvent* e)
 {
-    // A running program stops before anything else.
+    // A running program stops before anything else; unsaved text may keep the window open.
     StopProgram();
     runTimer->stop();
-    e->accept();
+    if (QuerySaveCode())
+        e->accept();
+    else
+        e->ignore();
 }
 
 bool TfrmVexoIDE::IsRunning() const
@@ -756,7 +744,7 @@ void TfrmVexoIDE::UpdateCaretStatus()
 
 void TfrmVexoIDE::MemoCodeChange()
 {
-    AcSaveCode->setEnabled(QStringList(codebak) != MemoCode->text().split('\n'));
+    AcSaveCode->setEnabled(IsCodeModified());
     UpdateCaretStatus();
 }
 
@@ -775,28 +763,4 @@ std::vector<std::string> TfrmVexoIDE::CodeLines() const
     if (lines.size() > 1 && lines.back().empty())
         lines.pop_back();
     return lines;
-}
-
-bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
-{
-    std::vector<std::string> lines;
-    vexo::TTextEncoding enc;
-    std::string error;
-    if (!vexo::ReadTextFile(fileName.toStdString(), lines, enc, error)) {
-        if (FaultBox)
-            FaultBox(QString::fromStdString(error));
-        return false;
-    }
-    if (IsRunning())
-        StopProgram();
-    QStringList text;
-    for (const std::string& l : lines)
-        text << QString::fromStdString(l);
-    codebak = text;
-    MemoCode->setText(text.join('\n'));
-    MemoCode->setCursorPosition(0, 0);
-    iCodeFileName = QFileInfo(fileName).absoluteFilePath();
-    setStatusPanel(5, iCodeFileName);
-    AcSaveCode->setEnabled(false);
-    return true;
 }

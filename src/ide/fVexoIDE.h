@@ -5,11 +5,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
+
+#include "uTextCodec.h"
 
 class QAction;
 class QLabel;
@@ -41,6 +46,10 @@ class TVexoSandBox;
 // that is no option; empty when there is none.
 QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
 
+// How many start-up update checks are still out on their own threads (a check that outlived its
+// window is left to finish by itself).
+int RunningUpdateChecks();
+
 class TfrmVexoIDE : public QMainWindow {
     Q_OBJECT
 public:
@@ -62,11 +71,50 @@ public:
     bool IsRunning() const;
     void NewProgram();
     void UpdateCaretStatus();
-    // Loads a source file into the editor; false (with the German reason in FaultBox) when it cannot
-    // be read.
-    bool LoadCodeFile(const QString& fileName);
     // The editor's lines, as the parser gets them.
     std::vector<std::string> CodeLines() const;
+
+    // ---- source files and settings (fVexoIDEFiles.cpp) ----
+    // Whether the editor text differs from the text last loaded or saved.
+    bool IsCodeModified() const;
+    // Stops a running program and asks about unsaved text; true when the caller may go on.
+    bool QuerySaveCode();
+    // Loads an existing file after asking about unsaved text; false when nothing was loaded (no
+    // such file, the question cancelled, or the file unreadable, which FaultBox reports).
+    bool LoadCodeFile(const QString& fileName);
+    void SetCodeFileName(const QString& fileName);
+    void AcNewExecute();
+    void AcLoadCodeExecute();
+    // Both answer whether the text is now saved.
+    bool AcSaveCodeExecute();
+    bool AcSaveCodeAsExecute();
+    void AcDebugCodeExecute();
+    void MemoCodeDropFiles(const QStringList& files);
+    void AcFontPlusExecute();
+    void AcFontMinusExecute();
+    // The editor's font size in points.
+    int EditorFontSize() const;
+    void miShowToolbarClick();
+    void miShowProgrambarClick();
+    // The settings of section "main": read once at the first show, written when the window goes.
+    void ReadSettings();
+    void WriteSettings();
+    // Encoding and line break the next save uses (those of the file read last).
+    vexo::TTextEncoding CodeEncoding() const { return codeEncoding; }
+    QString CodeLineBreak() const { return codeLineBreak; }
+    bool SearchForUpdate() const { return doSearch4Update; }
+    bool NewVersionFound() const { return isNewVersion; }
+    // Whether the start-up (splash, update check, command-line file) is over.
+    bool StartUpDone() const { return startUpDone; }
+
+    // The unsaved-text question; answers Yes, No or Cancel.
+    std::function<QMessageBox::StandardButton(const QString& text)> QuestionBox;
+    // The open and save dialogs: a start folder and a filter in, the chosen path out (empty when
+    // cancelled).
+    std::function<QString(const QString& dir, const QString& filter)> OpenDialog;
+    std::function<QString(const QString& dir, const QString& filter)> SaveDialog;
+    // A plain message (icon, title, text); the default does not block the window.
+    std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> InfoBox;
 
     // ---- run control ----
     bool ParseCode();
@@ -149,6 +197,12 @@ protected:
     QLabel* SBarPanels[6] = {};
     // The open and save dialogs' filter.
     QString FileFilter = "VexoCode (*.vc);;Alle Dateien (*)";
+    // Read from section "main" (never written): a host for the update check and the address of
+    // the web site; unset when the file does not name them.
+    bool hasUpdateHostSetting = false;
+    QString updateHostSetting;
+    bool hasInfoUrlSetting = false;
+    QString infoUrlSetting;
 
 private:
     void createActions();
@@ -171,6 +225,22 @@ private:
     void ScheduleRunTick();
     void ShowCaretPosition();
     void MemoCodeChange();
+    // Saves the editor text under iCodeFileName; a failure goes to FaultBox and changes nothing.
+    bool WriteCodeFile();
+    // Reads and decodes a source file; false with a German reason.
+    bool ReadCodeFile(const QString& fileName, QString& text, QString& reason);
+    void SetEditorFontSize(int size);
+    // Default dialogs and boxes, the start-up timer.
+    void setupFiles();
+    // Files dropped onto the editor and Ctrl+wheel over it; true when the event is handled.
+    bool FilesEvent(QEvent* e);
+    // Lets go of the update check: a check still out finishes on its own, away from the window.
+    void ReleaseUpdateCheck();
+    // The saved panel sizes, applied at the first show and again when the start-up is over.
+    void ApplyPanelSizes();
+    // The start-up wait: splash up for at least 1.2 s and until the update check is done.
+    void StartUpTick();
+    void StartUpdateCheck();
 
     // ---- the window's own data ----
     bool isNewVersion = false;
@@ -184,6 +254,25 @@ private:
     bool firstshow = true;
     bool firstActivate = true;
     bool doSearch4Update = true;
+    bool settingsRead = false;
+    bool startUpDone = false;
+    // What the next save writes: the encoding and line break of the file read last.
+    vexo::TTextEncoding codeEncoding = vexo::TTextEncoding::utf8;
+    QString codeLineBreak = "\n";
+    // What the last ReadCodeFile found; taken over only once the text is in the editor.
+    vexo::TTextEncoding readEncoding = vexo::TTextEncoding::utf8;
+    QString readLineBreak = "\n";
+    QList<int> pendingPanels;
+    int wheelFontDelta = 0;
+
+    // The start-up wait and the update check that runs meanwhile on a thread of its own.
+    struct TUpdateTask;
+    std::shared_ptr<TUpdateTask> updateTask;
+    std::thread updateThread;
+    QTimer* startUpTimer = nullptr;
+    QElapsedTimer splashClock;
+    QPointer<QWidget> splashShown;
+    QPointer<QWidget> splashFormerParent;
 
     // The run loop rides on the event loop: one tick per statement (or per slice at top speed).
     QTimer* runTimer = nullptr;
