@@ -25,13 +25,18 @@ constexpr qint64 kTopSpeedSliceNs = 8'000'000;
 constexpr int kStatementsPerClockRead = 64;
 }  // namespace
 
+// The message log (fVexoIDEPanels.cpp): held during a run at top speed, so that lines are shown in
+// batches rather than one by one; releasing it shows what is pending.
+void HoldMessageLog(QPlainTextEdit* memo, bool hold);
+void ClearMessageLog(QPlainTextEdit* memo);
+
 bool TfrmVexoIDE::ParseCode()
 {
     if (IsRunning())
         return false;
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), "Fehler");
     lBoxErrors->clear();
-    MemoLog->clear();
+    ClearMessageLog(MemoLog);
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
     PctrlMsg->setCurrentWidget(tsMsg);
     redMarkedLine = -1;
@@ -124,6 +129,7 @@ void TfrmVexoIDE::RunTick()
             runTimer->start(kWaitSliceMs);
             return;
         }
+        HoldMessageLog(MemoLog, false);
         if (!SafeNext())
             return;
         if (delay > 0)
@@ -134,6 +140,7 @@ void TfrmVexoIDE::RunTick()
         // the board its repaint.
         QElapsedTimer slice;
         slice.start();
+        HoldMessageLog(MemoLog, true);
         // Without breakpoints nothing needs the line of each statement at top speed; the
         // interpreter skips finding it when nobody listens.
         auto lineHandler = std::move(myProgram->OnLineNumber);
@@ -166,6 +173,7 @@ void TfrmVexoIDE::EndRunLoop()
 {
     runTimer->stop();
     inRunLoop = false;
+    HoldMessageLog(MemoLog, false);
     RefreshVariables();
     ReloadSandBox();
     UpdateRunActions();
@@ -191,6 +199,7 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
         runTimer->stop();
         inRunLoop = false;
     }
+    HoldMessageLog(MemoLog, false);
     const int line = CurrentStatementLine() + 1;
     AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(fault));
     if (line > 0) {
@@ -231,6 +240,7 @@ void TfrmVexoIDE::PauseProgram()
 void TfrmVexoIDE::StepProgram()
 {
     doRun = false;
+    HoldMessageLog(MemoLog, false);
     if (IsRunning()) {
         if (!SafeNext())
             return;
@@ -248,6 +258,7 @@ void TfrmVexoIDE::StopProgram()
         return;
     myProgram->stop();
     myProgram->Finish();
+    HoldMessageLog(MemoLog, false);
     RefreshVariables();
     ReloadSandBox();
 }
