@@ -3,18 +3,31 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "fBrixelBuilderIDE.h"
+#include "uIniFile.h"
 #include "uVexoDebugSyneditPlugin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,6 +88,79 @@ public:
     std::function<void()> onTurn;
 };
 
+// A loopback server on a thread of its own that answers every request with the same bytes, then
+// closes the connection, or resets it when the reply is to be cut short.
+class TLoopbackServer {
+public:
+    TLoopbackServer(QByteArray reply, bool reset) : reply(std::move(reply)), reset(reset)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        thread = std::thread([this] { serve(); });
+    }
+    ~TLoopbackServer()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (fd >= 0)
+            close(fd);
+    }
+    int port = 0;
+    std::atomic<int> requests{0};
+
+private:
+    void serve()
+    {
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = accept(fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ++requests;
+            // The request head, then the reply as far as the peer takes it.
+            QByteArray head;
+            char buf[4096];
+            pollfd in{c, POLLIN, 0};
+            while (!head.contains("\r\n\r\n") && poll(&in, 1, 2000) > 0) {
+                const ssize_t n = recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                head.append(buf, n);
+            }
+            qsizetype sent = 0;
+            while (sent < reply.size()) {
+                const ssize_t n = send(c, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            if (reset) {
+                linger l{1, 0};
+                setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            } else {
+                shutdown(c, SHUT_WR);
+            }
+            close(c);
+        }
+    }
+
+    QByteArray reply;
+    bool reset;
+    int fd = -1;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
 }  // namespace
 
 class HostileTest : public QObject {
@@ -92,17 +178,28 @@ private slots:
     void hugeSource();
     void commandsWhileRunning_data();
     void commandsWhileRunning();
+    void brokenSettings_data();
+    void brokenSettings();
+    void settingsCannotBeWritten();
+    void updateServerMisbehaves_data();
+    void updateServerMisbehaves();
 
 private:
     QPlainTextEdit* log() const { return w->findChild<QPlainTextEdit*>("MemoLog"); }
     QString pageCaption(const char* page) const;
     bool waitIdle(int ms = 10000);
     QString writeFile(const QString& name, const QByteArray& bytes);
+    // A new window, shown; it reads the settings file as it stands.
+    void openWindow();
 
     TfrmBrixelBuilderIDE* w = nullptr;
     QStringList faults;
+    QStringList infos;
     int questions = 0;
     QTemporaryDir dir;
+    // The folder the window counts as its own: its settings file lives there.
+    QTemporaryDir appDir;
+    QString settingsPath;
 };
 
 void HostileTest::initTestCase()
@@ -112,15 +209,29 @@ void HostileTest::initTestCase()
         if (!m.contains("propagateSizeHints") && previous)
             previous(t, c, m);
     });
-    QVERIFY(dir.isValid());
+    QVERIFY(dir.isValid() && appDir.isValid());
+    // Settings of these windows go to a folder of the test's own, never next to the test program.
+    QStandardPaths::setTestModeEnabled(true);
+    SetAppFolderForTests(appDir.path());
+    settingsPath = SettingsFilePath();
+    QVERIFY(settingsPath.startsWith(appDir.path()));
 }
 
 void HostileTest::init()
 {
+    QFile::remove(settingsPath);
+    openWindow();
+}
+
+void HostileTest::openWindow()
+{
+    delete w;
     w = new TfrmBrixelBuilderIDE;
     faults.clear();
+    infos.clear();
     questions = 0;
     w->FaultBox = [this](const QString& msg) { faults << msg; };
+    w->InfoBox = [this](QMessageBox::Icon, const QString&, const QString& text) { infos << text; };
     w->QuestionBox = [this](const QString&) {
         ++questions;
         return QMessageBox::No;
@@ -378,6 +489,126 @@ void HostileTest::commandsWhileRunning()
     QVERIFY(waitIdle());
     QVERIFY(!w->IsRunning());
     QCOMPARE(log()->toPlainText(), QString("weiter"));
+}
+
+void HostileTest::brokenSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray garbage;
+    for (int i = 0; i < 2048; ++i)
+        garbage += char((i * 131 + 7) % 256);
+    QTest::newRow("garbage") << garbage + "\n[main]\nleft=links\nwidth=\nheight=0x\nstate=zwei\npaste=--5\n"
+                                          "panelleft=$\nshowtoolbar=ja\n[main\n=\n";
+    QTest::newRow("huge numbers") << QByteArray("[main]\nleft=2147483647\ntop=-2147483648\nwidth=$7FFFFFFF\n"
+                                                "height=99999999999999999999\nstate=-7\npanelleft=2147483647\n"
+                                                "panelmodule=$FFFFFFFF\npanelmessages=-2147483648\n"
+                                                "paste=2147483647\nshowtoolbar=$80000000\n");
+    QTest::newRow("far off every screen") << QByteArray("[main]\nleft=-90000\ntop=70000\nwidth=700\nheight=500\n");
+    QTest::newRow("tiny and minimised") << QByteArray("[main]\nleft=5\ntop=5\nwidth=1\nheight=1\nstate=1\n"
+                                                      "panelleft=0\npanelmodule=0\npanelmessages=0\n");
+}
+
+void HostileTest::brokenSettings()
+{
+    QFETCH(QByteArray, content);
+    {
+        QFile f(settingsPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    openWindow();
+
+    // A window on a screen, of a size one can work with, with room for the editor and the log.
+    QRect screens;
+    for (QScreen* sc : QGuiApplication::screens())
+        screens |= sc->availableGeometry();
+    QVERIFY2(screens.intersects(w->frameGeometry()), qPrintable(QString("window at %1,%2").arg(w->x()).arg(w->y())));
+    QVERIFY(!(w->windowState() & Qt::WindowMinimized));
+    QVERIFY(w->width() >= 200 && w->height() >= 150);
+    auto* log = w->findChild<QWidget*>("MemoLog");
+    QVERIFY2(w->editor()->width() > 20 && w->editor()->height() > 20,
+             qPrintable(QString("editor %1 x %2").arg(w->editor()->width()).arg(w->editor()->height())));
+    QVERIFY2(log->height() > 0 || !log->isVisible(), "message log squeezed away");
+    const int speed = w->findChild<QSlider*>("TrackBar")->value();
+    QVERIFY(speed >= 0 && speed <= 99);
+    QVERIFY(w->Delay() >= 0 && w->Delay() <= 1000);
+    QVERIFY(faults.isEmpty());
+
+    // It runs a program.
+    w->SetSpeed(100);
+    w->editor()->setText("message(\"geht\");\n");
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(this->log()->toPlainText(), QString("geht"));
+
+    // What it writes back is sane, and a second start reads it as it was written.
+    const QRect shownAt = w->geometry();
+    delete w;
+    w = nullptr;
+    const TIniFile ini(settingsPath);
+    QVERIFY(ini.ReadInteger("main", "width", 0) > 0 && ini.ReadInteger("main", "height", 0) > 0);
+    const int paste = ini.ReadInteger("main", "paste", -1);
+    QVERIFY(paste >= 0 && paste <= 99);
+    openWindow();
+    QCOMPARE(w->geometry().size(), shownAt.size());
+}
+
+void HostileTest::settingsCannotBeWritten()
+{
+    // A folder stands where the settings file should be: nothing can read or replace it (this
+    // holds for any user, unlike access rights, which do not stop an administrator).
+    QVERIFY(QDir().mkpath(settingsPath));
+    openWindow();
+    QVERIFY(w->width() >= 200 && w->height() >= 150);
+    QVERIFY(w->SearchForUpdate());
+    w->editor()->setText("message(\"geht\");\n");
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(log()->toPlainText(), QString("geht"));
+    QVERIFY(w->close());
+    delete w;
+    w = nullptr;
+    QVERIFY(faults.isEmpty());
+    QVERIFY(QFileInfo(settingsPath).isDir());
+    QVERIFY(QDir(settingsPath).removeRecursively());
+}
+
+void HostileTest::updateServerMisbehaves_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("cutShort");
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("huge body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n") +
+                                      QByteArray(8 * 1024 * 1024, '9')
+                               << false;
+    QTest::newRow("closed mid-reply") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n3.") << true;
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 97 + 3) % 256);
+    QTest::newRow("binary garbage") << garbage << false;
+}
+
+void HostileTest::updateServerMisbehaves()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, cutShort);
+    TLoopbackServer server(reply, cutShort);
+    QVERIFY(server.port > 0);
+    {
+        QFile f(settingsPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("[main]\nupdatehost=http://127.0.0.1:%1\n").arg(server.port).toUtf8());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    openWindow();
+    // The start-up ends by itself: no error, no announcement, well within the check's own bounds.
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartUpDone(), 15000);
+    qInfo("start-up took %lld ms", clock.elapsed());
+    QCOMPARE(server.requests.load(), 1);
+    QVERIFY(!w->NewVersionFound());
+    QVERIFY2(infos.isEmpty(), qPrintable(infos.join('|')));
+    QVERIFY(faults.isEmpty());
 }
 
 QTEST_MAIN(HostileTest)
