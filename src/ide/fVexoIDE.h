@@ -256,12 +256,15 @@ private:
     bool doSearch4Update = true;
     bool settingsRead = false;
     bool startUpDone = false;
-    // What the next save writes: the encoding and line break of the file read last.
+    // What the next save writes: the encoding and line break of the file read last, and whether
+    // its last line ends in a line break.
     vexo::TTextEncoding codeEncoding = vexo::TTextEncoding::utf8;
     QString codeLineBreak = "\n";
+    bool codeTrailingBreak = true;
     // What the last ReadCodeFile found; taken over only once the text is in the editor.
     vexo::TTextEncoding readEncoding = vexo::TTextEncoding::utf8;
     QString readLineBreak = "\n";
+    bool readTrailingBreak = true;
     QList<int> pendingPanels;
     int wheelFontDelta = 0;
 

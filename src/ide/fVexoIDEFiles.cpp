@@ -263,20 +263,21 @@ bool TfrmVexoIDE::ReadCodeFile(const QString& fileName, QString& text, QString& 
     QStringList lines;
     for (const std::string& l : vexo::SplitLines(decoded))
         lines << QString::fromStdString(l);
+    // The editor shows the lines only; whether the last one ends in a line break is kept aside.
     text = lines.join('\n');
-    if (!decoded.empty() && (decoded.back() == '\n' || decoded.back() == '\r'))
-        text += '\n';
     readEncoding = enc;
     readLineBreak = lineBreak;
+    readTrailingBreak = decoded.empty() || decoded.back() == '\n' || decoded.back() == '\r';
     return true;
 }
 
 bool TfrmVexoIDE::WriteCodeFile()
 {
-    QString text = MemoCode->text();
-    text.replace("\r\n", "\n").replace('\r', '\n');
-    if (codeLineBreak != "\n")
-        text.replace('\n', codeLineBreak);
+    // Line by line as the editor holds them, with the line breaks of the file read last.
+    const QStringList lines = EditorLines(MemoCode);
+    QString text;
+    if (lines.size() > 1 || !lines.value(0).isEmpty())
+        text = lines.join(codeLineBreak) + (codeTrailingBreak ? codeLineBreak : QString());
     const std::string utf8 = text.toStdString();
     vexo::TTextEncoding enc = codeEncoding;
     std::string bytes = vexo::EncodeText(utf8, enc);
@@ -318,6 +319,7 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     }
     const vexo::TTextEncoding enc = readEncoding;
     const QString lineBreak = readLineBreak;
+    const bool trailingBreak = readTrailingBreak;
     if (!QuerySaveCode())
         return false;
     MemoCode->setText(text);
@@ -325,6 +327,7 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     MemoCode->setCursorPosition(0, 0);
     codeEncoding = enc;
     codeLineBreak = lineBreak;
+    codeTrailingBreak = trailingBreak;
     SetCodeFileName(QFileInfo(fileName).absoluteFilePath());
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);

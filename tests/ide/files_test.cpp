@@ -347,7 +347,7 @@ void FilesTest::droppedFiles()
     QCoreApplication::sendEvent(viewport, &drop);
     // The first dropped name that is a file is loaded; the drop text itself goes nowhere.
     QTRY_COMPARE(w->CodeFileName(), path("b.vc"));
-    QCOMPARE(w->editor()->text(), QString("b\n"));
+    QCOMPARE(w->editor()->text(), QString("b"));
     delete data;
 }
 
