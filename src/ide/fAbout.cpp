@@ -55,7 +55,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version, const QString& url
     auto* label4 = label("Label4", "Software zum spielerischen Lernen", 56, 32);
     label4->setFont(Lucida(11));
     label4->adjustSize();
-    label("Label3", "Updates und Infos unter:", 8, 56);
+    auto* label3 = label("Label3", "Updates und Infos unter:", 8, 56);
     // The address comes from the build or the settings file; only a web address becomes a link.
     LinkLabel1 = new QLabel(this);
     LinkLabel1->setObjectName("LinkLabel1");
@@ -68,7 +68,9 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version, const QString& url
         LinkLabel1->setOpenExternalLinks(true);
         LinkLabel1->setToolTip(url);
     } else {
+        // Without an address the line that announces it has nothing to say either.
         LinkLabel1->hide();
+        label3->hide();
     }
     label("Label1", "by Hollowbyte", 231, 107);
     auto* image2 = new QLabel(this);
