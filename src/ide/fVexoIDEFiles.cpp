@@ -255,6 +255,12 @@ bool TfrmVexoIDE::ReadCodeFile(const QString& fileName, QString& text, QString& 
     }
     vexo::TTextEncoding enc;
     const std::string decoded = vexo::DecodeText(std::string_view(bytes.constData(), size_t(bytes.size())), enc);
+    // The editor takes its text as a C string: a NUL would cut the text there and the next save
+    // would lose the rest of the file. Such a file is no source text.
+    if (decoded.find('\0') != std::string::npos) {
+        reason = "Die Datei " + shown + " ist keine Textdatei (sie enthält Null-Bytes) und wird nicht geladen.";
+        return false;
+    }
     // The first line break found sets the style for saving; a file without one keeps the last.
     QString lineBreak = codeLineBreak;
     const size_t brk = decoded.find_first_of("\r\n");

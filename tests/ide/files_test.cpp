@@ -330,6 +330,13 @@ void FilesTest::loadOnlyExistingFiles()
     QCOMPARE(w->editor()->text(), QString("neu\n"));
     // Something that is no file is not loaded either.
     QVERIFY(!w->LoadCodeFile(dir->path()));
+    // A file with NUL bytes would lose its rest in the editor: refused with the reason, unasked.
+    WriteAll(path("binaer.vc"), QByteArray("int a;\n\0\0int b;\n", 16));
+    QVERIFY(!w->LoadCodeFile(path("binaer.vc")));
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(faults.size(), 1);
+    QVERIFY(faults[0].contains("binaer.vc"));
+    QCOMPARE(w->editor()->text(), QString("neu\n"));
 }
 
 void FilesTest::droppedFiles()
