@@ -486,6 +486,8 @@ bool TVexoCompletion::eventFilter(QObject* obj, QEvent* e)
         case QEvent::KeyPress: {
             if (handleKey(static_cast<QKeyEvent*>(e)))
                 return true;
+            if (!completionVisible() && !paramsVisible())
+                break;
             // The editor handles the key now, so that an open pop-up follows its effect at once
             // (the editor itself reports a moved caret only when it next paints).
             QPointer<QObject> guard(this);
