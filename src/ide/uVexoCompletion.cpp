@@ -172,6 +172,9 @@ TVexoCompletion::TVexoCompletion(QsciScintilla* editor, QObject* parent) : QObje
                 return;
             ed->installEventFilter(this);
             ed->viewport()->installEventFilter(this);
+            topWindow = ed->window();
+            if (topWindow != ed)
+                topWindow->installEventFilter(this);
         });
         connect(ed, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { caretMoved(); });
     }
@@ -481,6 +484,14 @@ bool TVexoCompletion::handleKey(QKeyEvent* ke)
 
 bool TVexoCompletion::eventFilter(QObject* obj, QEvent* e)
 {
+    // The pop-ups float on their own: when the window moves or changes size they would stand
+    // beside their line.
+    if (obj == topWindow && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+                             e->type() == QEvent::WindowStateChange)) {
+        HideCompletion();
+        HideParams();
+        return false;
+    }
     if (ed && !forwarding && (obj == ed || obj == ed->viewport())) {
         switch (e->type()) {
         case QEvent::KeyPress: {
@@ -501,7 +512,8 @@ bool TVexoCompletion::eventFilter(QObject* obj, QEvent* e)
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            // A click into the editor closes whatever is open.
+        case QEvent::Wheel:
+            // A click into the editor closes whatever is open; so does scrolling it away.
             HideCompletion();
             HideParams();
             break;

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 
 class QKeyEvent;
@@ -89,6 +90,7 @@ private:
     bool ParamsExecute(int& index, std::vector<std::vector<std::string>>& lines);
 
     QPointer<QsciScintilla> ed;
+    QPointer<QWidget> topWindow;
     QList<TCompletionEntry> items;
     QListWidget* list = nullptr;
     QLabel* hint = nullptr;
