@@ -82,7 +82,8 @@ TfrmVexoEditorOptions::TfrmVexoEditorOptions(QWidget* owner) : QWidget(owner, Qt
     ScrollBoxOptions->setObjectName("ScrollBoxOptions");
     ScrollBoxOptions->setFrameShape(QFrame::NoFrame);
     ScrollBoxOptions->setWidgetResizable(true);
-    ScrollBoxOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The longest captions are wider than the window; they can be scrolled into view.
+    ScrollBoxOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollBoxOptions->setFont(Tahoma(11));
     ScrollBoxOptions->verticalScrollBar()->setTracking(true);
     auto* boxes = new QWidget;
