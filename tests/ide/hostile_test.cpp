@@ -42,7 +42,7 @@ namespace {
 
 #ifdef BB_SANITIZED
 // The sanitizers make every statement several times slower; the flood is cut to keep the case short.
-constexpr int kFloodMessages = 300'000;
+constexpr int kFloodMessages = 100'000;
 #else
 constexpr int kFloodMessages = 1'000'000;
 #endif
@@ -367,7 +367,7 @@ void HostileTest::filesThatAreNoText_data()
         binary += char((i * 7919 + 13) % 256);
     QTest::newRow("binary") << binary << false << QString();
     QTest::newRow("NUL bytes") << QByteArray("int a = 1;\n\0\0\0int b = 2;\n", 25) << false << QString();
-    QTest::newRow("UTF-16 with NUL bytes but no mark") << QByteArray("i\0n\0t\0 \0a\0;\0\n\0", 16) << false << QString();
+    QTest::newRow("UTF-16 with NUL bytes but no mark") << QByteArray("i\0n\0t\0 \0a\0;\0\n\0", 14) << false << QString();
     // Not UTF-8: read in the legacy code page, every byte a character; nothing is lost.
     QTest::newRow("invalid UTF-8") << QByteArray("// Gr\xfc\xdf\x65 \xc3\n") << true << QString::fromUtf8("// Grüße Ã");
     QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfei\0n\0t\0\n\0", 10) << true << QString("int");
