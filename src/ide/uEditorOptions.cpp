@@ -238,6 +238,8 @@ bool TVexoEditorOptions::eventFilter(QObject* obj, QEvent* e)
             ++inUserEvent;
             touchedFirst = touchedLast = -1;
             touchedByUndo = false;
+            // A key may end the window, and this object with its editor.
+            QPointer<TVexoEditorOptions> alive(this);
             bool done = handleKey(k);
             if (!done) {
                 if (!has(eoGroupUndo)) {
@@ -246,6 +248,8 @@ bool TVexoEditorOptions::eventFilter(QObject* obj, QEvent* e)
                     ed->SendScintilla(Sci::SCI_ENDUNDOACTION);
                 }
                 passThrough(obj, e);
+                if (!alive)
+                    return true;
             }
             afterUserEvent();
             --inUserEvent;
@@ -264,8 +268,11 @@ bool TVexoEditorOptions::eventFilter(QObject* obj, QEvent* e)
         ++inUserEvent;
         touchedFirst = touchedLast = -1;
         touchedByUndo = false;
+        QPointer<TVexoEditorOptions> alive(this);
         if (!beforeMouse(obj, static_cast<QMouseEvent*>(e)))
             passThrough(obj, e);
+        if (!alive)
+            return true;
         afterUserEvent();
         --inUserEvent;
         return true;
@@ -281,9 +288,11 @@ bool TVexoEditorOptions::eventFilter(QObject* obj, QEvent* e)
 
 void TVexoEditorOptions::passThrough(QObject* obj, QEvent* e)
 {
+    QPointer<TVexoEditorOptions> alive(this);
     resending = true;
     QCoreApplication::sendEvent(obj, e);
-    resending = false;
+    if (alive)
+        resending = false;
     // The editor has had it (and its parents, had it been left): nobody else gets it again.
     e->accept();
 }
