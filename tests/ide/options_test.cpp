@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -69,6 +70,7 @@ private slots:
     void windowLayout();
     void okAppliesAndWritesCancelDoesNot();
     void readBackAtStart();
+    void unwritableSettings();
 
 private:
     QsciScintilla* ed() const { return w->editor(); }
@@ -659,6 +661,22 @@ void OptionsTest::readBackAtStart()
     QVERIFY(ed()->indentationsUseTabs());
     QVERIFY(!w->dropFilesAllowed);
     QCOMPARE(openForm()->Box(eoShowSpecialChars)->isChecked(), true);
+}
+
+void OptionsTest::unwritableSettings()
+{
+    // A folder where the settings file belongs: the choice still applies, and the learner is told
+    // that it will not be kept.
+    QVERIFY(QDir().mkpath(SettingsFilePath()));
+    TfrmVexoEditorOptions* f = openForm();
+    QStringList faults;
+    f->FaultBox = [&](const QString& msg) { faults << msg; };
+    f->Box(eoShowSpecialChars)->setChecked(true);
+    f->findChild<QPushButton*>("BtOk")->click();
+    QVERIFY(eo()->has(eoShowSpecialChars));
+    QCOMPARE(faults.size(), 1);
+    QVERIFY(faults[0].contains("nicht"));
+    QVERIFY(QDir(SettingsFilePath()).removeRecursively());
 }
 
 QTEST_MAIN(OptionsTest)
