@@ -189,8 +189,13 @@ void TVexoEditorOptions::setOptions(const TEditorOptions& options)
 void TVexoEditorOptions::apply()
 {
     ed->setAutoIndent(has(eoAutoIndent));
+    const bool wasTracking = ed->SendScintilla(Sci::SCI_GETSCROLLWIDTHTRACKING);
     ed->SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, static_cast<unsigned long>(has(eoAutoSizeMaxScrollWidth)));
-    if (!has(eoAutoSizeMaxScrollWidth)) {
+    if (has(eoAutoSizeMaxScrollWidth)) {
+        // Switched on, the width grows from nothing to the longest line the editor has shown.
+        if (!wasTracking)
+            ed->SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
+    } else {
         // A fixed width of 1024 characters, as wide as lines usually get.
         const long w = ed->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, "0");
         ed->SendScintilla(Sci::SCI_SETSCROLLWIDTH, static_cast<unsigned long>(std::max(1L, w) * 1024));
