@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("BrixelBuilder");
+    QGuiApplication::setDesktopFileName(BB_APP_ID);
     QApplication::setWindowIcon(QIcon(ProductLogo(64)));
     // Qt's own buttons and dialogs speak German, as the rest of the program does.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

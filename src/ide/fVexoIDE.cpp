@@ -80,10 +80,11 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     createLayout();
     createMenus();
     setupEditor();
+    // The options' key handling is attached first: the completion pop-ups see keys before it.
+    setupEditorOptions();
     setupSearch();
     setupCompletion();
     setupHelp();
-    setupEditorOptions();
     FaultBox = [this](const QString& msg) {
         auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), msg, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -249,6 +250,12 @@ void TfrmVexoIDE::createMenus()
     mb->setObjectName("MainMenu");
     QMenu* m = mb->addMenu("Datei");
     m->addActions({AcNew, AcLoadCode, AcSaveCode, AcSaveCodeAs});
+    m->addSeparator();
+    // The shipped examples, listed afresh each time the menu opens.
+    menuExamples = m->addMenu("Beispiele");
+    menuExamples->setObjectName("MIExamples");
+    connect(menuExamples, &QMenu::aboutToShow, this, &TfrmVexoIDE::FillExamplesMenu);
+    FillExamplesMenu();
     m->addSeparator();
     m->addAction(AcClose);
     m = mb->addMenu("Bearbeiten");

@@ -83,6 +83,10 @@ public:
     // such file, the question cancelled, or the file unreadable, which FaultBox reports).
     bool LoadCodeFile(const QString& fileName);
     void SetCodeFileName(const QString& fileName);
+    // Opens a copy of a shipped example: its text without its name, so the first save asks for one
+    // and the original stays as it is.
+    bool OpenExample(const QString& fileName);
+    void FillExamplesMenu();
     void AcNewExecute();
     void AcLoadCodeExecute();
     // Both answer whether the text is now saved.
@@ -194,6 +198,7 @@ protected:
     QVBoxLayout* PnModuleLayout = nullptr;
     QToolBar* ToolBar = nullptr;
     QMenu* menuProgram = nullptr;
+    QMenu* menuExamples = nullptr;
     QLabel* SBarPanels[6] = {};
     // The open and save dialogs' filter.
     QString FileFilter = "VexoCode (*.vc);;Alle Dateien (*)";

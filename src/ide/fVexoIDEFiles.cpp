@@ -2,6 +2,7 @@
 // font size, the bar switches, the settings of section "main" and the start-up update check.
 #include "fVexoIDE.h"
 
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +30,7 @@
 #include <atomic>
 
 #include "uDeskSize.h"
+#include "uEditorOptions.h"
 #include "uIniFile.h"
 #include "uUpdateCheck.h"
 #include "uVexoLexer.h"
@@ -340,6 +343,29 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     return true;
 }
 
+bool TfrmVexoIDE::OpenExample(const QString& fileName)
+{
+    if (!LoadCodeFile(fileName))
+        return false;
+    SetCodeFileName(QString());
+    setStatusPanel(5, "Beispiel " + QFileInfo(fileName).fileName() + " (Kopie)");
+    return true;
+}
+
+void TfrmVexoIDE::FillExamplesMenu()
+{
+    menuExamples->clear();
+    const QDir dir(ExamplesFolder());
+    const QStringList files = dir.entryList({"*.bxc", "*.vc"}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& f : files) {
+        const QString path = dir.filePath(f);
+        QAction* a = menuExamples->addAction(f);
+        connect(a, &QAction::triggered, this, [this, path] { OpenExample(path); });
+    }
+    if (files.isEmpty())
+        menuExamples->addAction("(keine Beispiele gefunden)")->setEnabled(false);
+}
+
 void TfrmVexoIDE::SetCodeFileName(const QString& fileName)
 {
     iCodeFileName = fileName;
@@ -370,6 +396,9 @@ bool TfrmVexoIDE::AcSaveCodeExecute()
 {
     if (iCodeFileName.isEmpty())
         return AcSaveCodeAsExecute();
+    // The line being edited loses its trailing blanks too, as it would when the caret left it.
+    if (TVexoEditorOptions* o = TVexoEditorOptions::Of(MemoCode))
+        o->TrimEditedLine(true);
     if (!WriteCodeFile())
         return false;
     codebak = EditorLines(MemoCode);

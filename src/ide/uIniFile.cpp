@@ -230,6 +230,10 @@ QString AppBaseName()
 
 bool IsPortable()
 {
+    // An installed copy has its shared data beside its "bin" folder. It stays installed even for
+    // a user who may write into "bin" (root), so nothing is ever written next to system programs.
+    if (QFileInfo(AppFolder() + "/../share/brixelbuilder").isDir())
+        return false;
     // Only a real attempt tells (access rights, read-only mounts): create and drop a file.
     QTemporaryFile probe(AppFolder() + "/.writetest-XXXXXX");
     return probe.open();
@@ -258,7 +262,12 @@ QString SettingsFilePath()
 
 QString CodeFolder()
 {
-    return OwnFolder() + "/Code";
+    if (IsPortable())
+        return AppFolder() + "/Code";
+    // An installed copy keeps the learner's programs where the learner looks for documents, not in
+    // the hidden configuration folder.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? UserFolder() + "/Code" : docs + "/BrixelBuilder";
 }
 
 QString ExamplesFolder()

@@ -59,13 +59,14 @@ void SetAppFolderForTests(const QString& folder);
 // The executable's base name ("brixelbuilder"), for the settings file's name.
 QString AppBaseName();
 
-// Whether the IDE runs as a portable copy: its folder is writable, so settings and files live next
-// to the executable. Otherwise (installed system-wide) they live in the user's configuration folder.
+// Whether the IDE runs as a portable copy: its folder is writable and is no installation's "bin"
+// (one with "../share/brixelbuilder"), so settings and files live next to the executable.
+// Otherwise they live in the user's configuration folder.
 bool IsPortable();
 // The settings file: "<folder>/<base name>.ini" by the rule above.
 QString SettingsFilePath();
-// The folder for the learner's programs ("Code"), by the same rule; the open and save dialogs
-// start there.
+// The folder for the learner's programs, where the open and save dialogs start: "Code" next to a
+// portable copy; for an installed copy "BrixelBuilder" in the user's documents folder.
 QString CodeFolder();
 // The shipped examples: "Code" next to the executable when it holds any, else the shared data
 // folder of an installation ("<prefix>/share/brixelbuilder/Code").

@@ -1,4 +1,5 @@
 // The settings file: number readings, writing in place, kept lines, unwritable folders.
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +67,25 @@ private slots:
         TIniFile ini("/nonexistent-folder/s.ini");
         QVERIFY(!ini.WriteInteger("main", "left", 7));
         QCOMPARE(ini.ReadInteger("main", "left", 0), 7);
+    }
+
+    // A writable folder is a portable copy, unless it is an installation's "bin": then nothing is
+    // written beside the program, not even by a user who could.
+    void portableOrInstalled()
+    {
+        QTemporaryDir root;
+        const QString bin = root.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        SetAppFolderForTests(bin);
+        QVERIFY(IsPortable());
+        QCOMPARE(SettingsFilePath(), bin + "/" + AppBaseName() + ".ini");
+        QCOMPARE(CodeFolder(), bin + "/Code");
+        QVERIFY(QDir().mkpath(root.path() + "/share/brixelbuilder/Code"));
+        QVERIFY(!IsPortable());
+        QVERIFY(!SettingsFilePath().startsWith(root.path()));
+        QVERIFY(!CodeFolder().startsWith(root.path()));
+        QCOMPARE(QDir(ExamplesFolder()).canonicalPath(), QDir(root.path() + "/share/brixelbuilder/Code").canonicalPath());
+        SetAppFolderForTests(QString());
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -72,6 +73,7 @@ private slots:
     void closeStopsProgram();
     void caretStatus();
     void loadAndNew();
+    void examplesOpenAsCopies();
 
 private:
     void setCode(const QString& text);
@@ -713,6 +715,41 @@ void WindowTest::loadAndNew()
     w->action("AcNew")->trigger();
     QCOMPARE(w->editor()->text(), QString());
     QCOMPARE(w->statusPanel(5), QString());
+}
+
+// An example opens as a copy: same text, no file name, so saving asks for one and the original
+// stays as it was.
+void WindowTest::examplesOpenAsCopies()
+{
+    QDir(appFolder.path()).mkpath("Code");
+    const QString example = appFolder.path() + "/Code/demo.bxc";
+    QFile f(example);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("int a = 1;\n");
+    f.close();
+    auto* menu = w->menuBar()->findChild<QMenu*>("MIExamples");
+    QVERIFY(menu);
+    w->FillExamplesMenu();
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "demo.bxc")
+            entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+    QCOMPARE(w->CodeLines(), (std::vector<std::string>{"int a = 1;"}));
+    QCOMPARE(w->CodeFileName(), QString());
+    QVERIFY(!enabled("AcSaveCode"));
+    w->editor()->append("\na = 2;");
+    int asked = 0;
+    w->SaveDialog = [&asked](const QString&, const QString&) {
+        ++asked;
+        return QString();
+    };
+    w->action("AcSaveCode")->trigger();
+    QCOMPARE(asked, 1);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("int a = 1;\n"));
+    QFile::remove(example);
 }
 
 QTEST_MAIN(WindowTest)
