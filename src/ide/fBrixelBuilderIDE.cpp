@@ -134,7 +134,8 @@ void TfrmBrixelBuilderIDE::createGameView()
     dgVorschau->setObjectName("dgVorschau");
     dgVorschau->setColCount(4);
     dgVorschau->setRowCount(4);
-    dgVorschau->setFixedSize(79, 79);
+    // Four cells of 20 pixels: the box shows the last column and row in full.
+    dgVorschau->setFixedSize(80, 80);
     dgVorschau->setEnabled(false);
     il->addWidget(dgVorschau);
     il->addSpacing(4);
