@@ -82,25 +82,9 @@ QString ScratchFile() {
     return path;
 }
 
-// Two shapes the reader loses across a save (reported, fix pending in uIniFile.cpp): a header
-// without a name ("[]"), whose keys join the section before it when read again, and more than one
-// byte-order mark in front, of which each read drops one more. A mismatch on them is not a new
-// finding; every other input must hold.
-bool KnownRoundTripGap(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF")) return true;
-    QString text = QString::fromUtf8(bytes);
-    text.replace('\r', '\n');
-    for (const QString& raw : text.split('\n')) {
-        const QString line = raw.trimmed();
-        const qsizetype close = line.indexOf(']');
-        if (line.startsWith('[') && close > 0 && line.mid(1, close - 1).trimmed().isEmpty()) return true;
-    }
-    return false;
-}
-
-// A broken promise of the reader: a finding, unless it is one of the known gaps.
-void Fail(const QByteArray& bytes) {
-    if (!KnownRoundTripGap(bytes)) std::abort();
+// A broken promise of the reader: a finding.
+void Fail(const QByteArray&) {
+    std::abort();
 }
 
 }  // namespace

@@ -32,11 +32,13 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "uEditorOptions.h"
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uSplitterPaint.h"
 #include "uTextCodec.h"
 #include "uVcTypes.h"
+#include "uVexoCompletion.h"
 #include "uVexoCode.h"
 #include "uVexoDebugSyneditPlugin.h"
 #include "uVexoLexer.h"
@@ -103,7 +105,12 @@ TfrmVexoIDE::~TfrmVexoIDE()
     runTimer->stop();
     ReleaseProgram();
     vexo::SetMsgFallback({});
-    // The editor outlives this part of the window; while it goes it must not call back into it.
+    // The editor outlives this part of the window; while it goes it must not call back into it,
+    // nor into the helpers that watch its events: they go first.
+    delete completion;
+    completion = nullptr;
+    delete editorOptions;
+    editorOptions = nullptr;
     MemoCode->removeEventFilter(this);
     MemoCode->viewport()->removeEventFilter(this);
     disconnect(MemoCode, nullptr, this, nullptr);

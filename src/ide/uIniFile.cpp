@@ -21,6 +21,8 @@ bool sameName(const QString& a, const QString& b)
 
 TIniFile::TIniFile(const QString& name) : fileName(name)
 {
+    if (fileName.isEmpty())
+        return;
     QFile f(fileName);
     // A settings file is small; a huge one is not ours and is read as empty.
     constexpr qint64 kMaxBytes = 1 << 20;
@@ -33,7 +35,9 @@ void TIniFile::Parse(const QByteArray& bytes)
     sections.clear();
     sections.push_back({QString(), {}});
     QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
+    // Byte-order marks in front of the first line are all dropped: one left there would hide the
+    // first line's meaning now, but be dropped on the next read and give it a new one.
+    while (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
@@ -45,9 +49,12 @@ void TIniFile::Parse(const QByteArray& bytes)
             break;
         const QString line = raw.trimmed();
         if (line.startsWith('[')) {
+            // A header without a name ("[]") would not be written back and its keys would join the
+            // section before it on the next read: it is kept as a line like any other.
             const int close = line.indexOf(']');
-            if (close > 0) {
-                sections.push_back({line.mid(1, close - 1).trimmed(), {}});
+            const QString name = close > 0 ? line.mid(1, close - 1).trimmed() : QString();
+            if (!name.isEmpty()) {
+                sections.push_back({name, {}});
                 continue;
             }
         }

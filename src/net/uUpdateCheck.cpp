@@ -20,6 +20,18 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The endpoint answers with a version number: one short line of printable text. Anything else
+// (binary data, a page of text) is no announcement, whatever it differs from.
+bool LooksLikeVersion(std::string_view s) {
+    constexpr size_t kMaxVersionLength = 64;
+    if (s.empty() || s.size() > kMaxVersionLength) return false;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < ' ' || c > '~') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string DefaultUpdateHost() { return BB_UPDATE_HOST; }
@@ -49,7 +61,7 @@ bool IsNewVersionAnnounced(const std::string& url, const std::string& version,
         // An HTML page never counts, nor does a reply that holds nothing but blanks.
         if (reply.empty() || reply.front() == '<') return false;
         const std::string_view announced = Trim(reply);
-        return !announced.empty() && announced != version;
+        return LooksLikeVersion(announced) && announced != version;
     } catch (...) {
         return false;
     }

@@ -62,6 +62,24 @@ private slots:
                                        "\r\n[new]\r\nflag=1\r\n"));
     }
 
+    // Two shapes the fuzzer found that read differently once written back: a header without a
+    // name, and several byte-order marks in front.
+    void readerGapsFound()
+    {
+        for (const QByteArray& bytes : {QByteArray("[main]\r\n[]\r\nsearch4update=0\r\nleft=5\r\n"),
+                                        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[main]\r\nsearch4update=0\r\nleft=5\r\n")}) {
+            TIniFile ini{QString()};
+            ini.Parse(bytes);
+            TIniFile again{QString()};
+            again.Parse(ini.Text().toUtf8());
+            for (const TIniFile* f : {&ini, &again}) {
+                QCOMPARE(f->ReadInteger("main", "search4update", 1), 0);
+                QCOMPARE(f->ReadInteger("main", "left", -1), 5);
+            }
+            QCOMPARE(again.Text(), ini.Text());
+        }
+    }
+
     void unwritableFileKeepsValuesInMemory()
     {
         TIniFile ini("/nonexistent-folder/s.ini");

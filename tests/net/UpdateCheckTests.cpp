@@ -29,6 +29,11 @@ TEST(UpdateCheck, DecidesOnTheReply) {
         {"500 with a plain-text body", 500, "Interner Fehler", false},
         {"other success status", 203, "2.1", true},
         {"moved to the version text", 302, "", true},
+        {"binary garbage", 200, std::string("\x01\xff\xfe\x00" "2.1", 7), false},
+        {"two lines", 200, "2.1\nmehr", false},
+        {"a page of plain text", 200, std::string(65, 'x'), false},
+        {"text beyond plain ASCII", 200, "2.1 f\xc3\xbcr Schulen", false},
+        {"version with a word", 200, "2.1 beta", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
