@@ -46,6 +46,11 @@ class TVexoSandBox;
 // that is no option; empty when there is none.
 QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
 
+// The message log: held during a run at top speed, so that lines are shown in batches rather than
+// one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
+void HoldMessageLog(QPlainTextEdit* memo, bool hold);
+void ClearMessageLog(QPlainTextEdit* memo);
+
 // How many start-up update checks are still out on their own threads (a check that outlived its
 // window is left to finish by itself).
 int RunningUpdateChecks();

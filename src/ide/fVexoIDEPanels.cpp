@@ -189,8 +189,6 @@ private:
 
 }  // namespace
 
-// Used by the run control: a run at top speed holds the log so that lines are shown in batches;
-// releasing it shows what is pending. Clearing starts the log and its counts afresh.
 void HoldMessageLog(QPlainTextEdit* memo, bool hold)
 {
     TMessageLog::of(memo)->hold(hold);

@@ -25,11 +25,6 @@ constexpr qint64 kTopSpeedSliceNs = 8'000'000;
 constexpr int kStatementsPerClockRead = 64;
 }  // namespace
 
-// The message log (fVexoIDEPanels.cpp): held during a run at top speed, so that lines are shown in
-// batches rather than one by one; releasing it shows what is pending.
-void HoldMessageLog(QPlainTextEdit* memo, bool hold);
-void ClearMessageLog(QPlainTextEdit* memo);
-
 bool TfrmVexoIDE::ParseCode()
 {
     if (IsRunning())
