@@ -8,18 +8,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include "uFonts.h"
 #include "uLogo.h"
-
-namespace {
-QFont Lucida(int px)
-{
-    QFont f("Lucida Console");
-    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(px);
-    return f;
-}
-}  // namespace
 
 bool IsWebAddress(const QString& url)
 {
@@ -33,7 +23,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version, const QString& url
     setObjectName("frmAbout");
     setWindowTitle("about Quillmoor");
     setFixedSize(377, 130);
-    setFont(Lucida(13));
+    setFont(DesignFont("Lucida Console", 13));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -53,7 +43,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version, const QString& url
     image1->setGeometry(8, 8, 40, 40);
     LVersion = label("LVersion", "BrixelBuilder v" + version, 56, 16);
     auto* label4 = label("Label4", "Software zum spielerischen Lernen", 56, 32);
-    label4->setFont(Lucida(11));
+    label4->setFont(DesignFont("Lucida Console", 11));
     label4->adjustSize();
     auto* label3 = label("Label3", "Updates und Infos unter:", 8, 56);
     // The address comes from the build or the settings file; only a web address becomes a link.

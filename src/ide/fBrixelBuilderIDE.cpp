@@ -16,6 +16,7 @@
 #include "fAbout.h"
 #include "fSplash.h"
 #include "uBoardView.h"
+#include "uFonts.h"
 #include "uHelperForm.h"
 #include "uIcons.h"
 #include "uUpdateCheck.h"
@@ -28,20 +29,14 @@
 namespace {
 QFont Tahoma11(bool bold = false)
 {
-    QFont f("Tahoma");
-    f.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    f.setPixelSize(11);
+    QFont f = DesignFont("Tahoma", 11);
     f.setBold(bold);
     return f;
 }
 
 QFont LucidaConsole13()
 {
-    QFont f("Lucida Console");
-    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(13);
-    return f;
+    return DesignFont("Lucida Console", 13);
 }
 
 QListWidget* SysList(const QString& name, const QStringList& items)

@@ -5,14 +5,13 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "uFonts.h"
+
 TConfirmReplaceDialog::TConfirmReplaceDialog(QWidget* parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName("ConfirmReplaceDialog");
     setWindowTitle("Ersetzen bestätigen");
-    QFont f("MS Sans Serif");
-    f.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans"});
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(DesignFont("MS Sans Serif", 11));
     setFixedSize(328, 98);
 
     imgQuestion = new QLabel(this);

@@ -10,14 +10,13 @@
 #include <QRadioButton>
 #include <QStringList>
 
+#include "uFonts.h"
+
 namespace {
 
 QFont DialogFont()
 {
-    QFont f("MS Sans Serif");
-    f.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans"});
-    f.setPixelSize(11);
-    return f;
+    return DesignFont("MS Sans Serif", 11);
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, const QRect& r)

@@ -3,18 +3,8 @@
 
 #include <QLabel>
 
+#include "uFonts.h"
 #include "uLogo.h"
-
-namespace {
-QFont Lucida(int px)
-{
-    QFont f("Lucida Console");
-    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(px);
-    return f;
-}
-}  // namespace
 
 TfrmSplash::TfrmSplash(QWidget* parent) : QFrame(parent)
 {
@@ -22,7 +12,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QFrame(parent)
     setFixedSize(398, 96);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
-    setFont(Lucida(16));
+    setFont(DesignFont("Lucida Console", 16));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -31,7 +21,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QFrame(parent)
     auto label = [this](const QString& name, const QString& text, int x, int y, int px) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
-        l->setFont(Lucida(px));
+        l->setFont(DesignFont("Lucida Console", px));
         l->move(x, y);
         l->adjustSize();
         return l;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 
+#include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uIniFile.h"
 
@@ -23,10 +24,7 @@ namespace {
 
 QFont Tahoma(int px)
 {
-    QFont f("Tahoma");
-    f.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    f.setPixelSize(px);
-    return f;
+    return DesignFont("Tahoma", px);
 }
 
 const char* const kAboutText =

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -70,10 +71,7 @@ QTextEdit* MakeBox(const QString& name)
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    QFont courier("Courier New");
-    courier.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setPixelSize(13);
+    const QFont courier = DesignFont("Courier New", 13);
     box->setFont(courier);
     box->document()->setDefaultFont(courier);
     return box;
@@ -96,10 +94,7 @@ TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName("FrmVexoHelp");
     setWindowTitle("Hilfe");
-    QFont tahoma("Tahoma");
-    tahoma.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    tahoma.setPixelSize(13);
-    setFont(tahoma);
+    setFont(DesignFont("Tahoma", 13));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

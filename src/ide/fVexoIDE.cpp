@@ -33,6 +33,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "uEditorOptions.h"
+#include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uSplitterPaint.h"
@@ -49,18 +50,12 @@ const QColor kVarsBack(255, 255, 204);
 
 QFont LucidaConsole()
 {
-    QFont f("Lucida Console");
-    f.setStyleHint(QFont::Monospace);
-    f.setFamilies({"Lucida Console", "DejaVu Sans Mono", "Liberation Mono"});
-    f.setPixelSize(13);
-    return f;
+    return DesignFont("Lucida Console", 13);
 }
 
 QFont CourierNew(int px)
 {
-    QFont f("Courier New");
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    QFont f = DesignFont("Courier New", px);
     // The editor component sizes its fonts in points: 13 pixels at the usual 96 dots per inch.
     f.setPointSizeF(px * 72.0 / 96.0);
     return f;
@@ -71,10 +66,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("frmVexoIDE");
     setWindowTitle("VexoIDE");
-    QFont tahoma("Tahoma");
-    tahoma.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(DesignFont("Tahoma", 11));
     runTimer = new QTimer(this);
     runTimer->setSingleShot(true);
     connect(runTimer, &QTimer::timeout, this, &TfrmVexoIDE::RunTick);

@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <Qsci/qsciscintilla.h>
 
+#include "uFonts.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
 #include "uVexoParser.h"
@@ -37,11 +38,7 @@ constexpr int kListLines = 8;
 
 QFont ProposalFont()
 {
-    QFont f("MS Sans Serif");
-    f.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans"});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(11);
-    return f;
+    return DesignFont("MS Sans Serif", 11);
 }
 
 // The line's text without its line break.
