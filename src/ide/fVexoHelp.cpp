@@ -77,17 +77,6 @@ QTextEdit* MakeBox(const QString& name)
     return box;
 }
 
-QWidget* MakePage(QTabWidget* pc, const QString& name, const QString& caption, QTextEdit* box)
-{
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(3, 3, 3, 3);
-    l->addWidget(box);
-    pc->addTab(page, caption);
-    return page;
-}
-
 }  // namespace
 
 TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
@@ -102,9 +91,9 @@ TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
     pctrl->setObjectName("pctrl");
     layout->addWidget(pctrl);
     rvFunctions = MakeBox("rvFunctions");
-    tsFunctions = MakePage(pctrl, "tsFunctions", "Funktionen", rvFunctions);
+    tsFunctions = AddPage(pctrl, "tsFunctions", "Funktionen", rvFunctions, 3);
     rvSyntax = MakeBox("rvSyntax");
-    tsSyntax = MakePage(pctrl, "tsSyntax", "Syntax", rvSyntax);
+    tsSyntax = AddPage(pctrl, "tsSyntax", "Syntax", rvSyntax, 3);
     pctrl->setCurrentIndex(0);
     FlattenPageControl(pctrl);
 

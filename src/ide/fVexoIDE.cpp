@@ -441,15 +441,6 @@ void TfrmVexoIDE::createLayout()
     SplitterMessages->addWidget(MemoCode);
     PctrlMsg = new QTabWidget;
     PctrlMsg->setObjectName("PctrlMsg");
-    auto makePage = [&](const QString& name, const QString& caption, QWidget* content) {
-        auto* page = new QWidget;
-        page->setObjectName(name);
-        auto* pl = new QVBoxLayout(page);
-        pl->setContentsMargins(0, 0, 0, 0);
-        pl->addWidget(content);
-        PctrlMsg->addTab(page, caption);
-        return page;
-    };
     MemoLog = new QPlainTextEdit;
     MemoLog->setObjectName("MemoLog");
     MemoLog->setReadOnly(true);
@@ -461,9 +452,9 @@ void TfrmVexoIDE::createLayout()
     lBoxBreaks = new QListWidget;
     lBoxBreaks->setObjectName("lBoxBreaks");
     lBoxBreaks->setFrameShape(QFrame::NoFrame);
-    tsMsg = makePage("tsMsg", "Meldungen", MemoLog);
-    tsErrors = makePage("tsErrors", "Fehler", lBoxErrors);
-    tsBreaks = makePage("tsBreaks", "Haltepunkte", lBoxBreaks);
+    tsMsg = AddPage(PctrlMsg, "tsMsg", "Meldungen", MemoLog, 0);
+    tsErrors = AddPage(PctrlMsg, "tsErrors", "Fehler", lBoxErrors, 0);
+    tsBreaks = AddPage(PctrlMsg, "tsBreaks", "Haltepunkte", lBoxBreaks, 0);
     SplitterMessages->addWidget(PctrlMsg);
     SplitterMessages->setSizes({400, 176});
     SplitterMessages->setStretchFactor(0, 1);

@@ -1,7 +1,8 @@
-// Lets a tabbed page control give nearly its whole area to the pages, without the sunken frame.
+// Helpers for tabbed page controls.
 #include "uHelperPageControl.h"
 
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 void FlattenPageControl(QTabWidget* pc)
 {
@@ -10,4 +11,15 @@ void FlattenPageControl(QTabWidget* pc)
     // Document mode drops the frame around the pages; the pages then reach the control's edges.
     pc->setDocumentMode(true);
     pc->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget* AddPage(QTabWidget* pc, const QString& name, const QString& caption, QWidget* content, int margin)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->addWidget(content);
+    pc->addTab(page, caption);
+    return page;
 }
