@@ -27,6 +27,10 @@
 #endif
 
 namespace {
+// The board a game starts on until the program sizes its own.
+constexpr int kStdCols = 10;
+constexpr int kStdRows = 16;
+
 QFont Tahoma11(bool bold = false)
 {
     QFont f = DesignFont("Tahoma", 11);
@@ -53,8 +57,10 @@ QListWidget* SysList(const QString& name, const QStringList& items)
     pal.setColor(QPalette::Base, QColor(255, 255, 204));
     lb->setPalette(pal);
     lb->addItems(items);
+    // Rows of the design height, or of the font's where a larger font needs more.
+    const int rowHeight = std::max(13, lb->fontMetrics().height());
     for (int i = 0; i < lb->count(); ++i)
-        lb->item(i)->setSizeHint(QSize(10, 13));
+        lb->item(i)->setSizeHint(QSize(10, rowHeight));
     return lb;
 }
 }  // namespace
@@ -62,7 +68,7 @@ QListWidget* SysList(const QString& name, const QStringList& items)
 TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent)
 {
     setObjectName("frmBrixelBuilderIDE");
-    setWindowTitle("BrixelBuilder");
+    setAppCaption("BrixelBuilder");
     FileFilter = "Brixelbuilder Code (*.bxc);;VexoCode (*.vc);;Alle Dateien (*)";
     createGameView();
     sb = std::make_unique<vexo::TSandboxBrixel>();
@@ -92,8 +98,8 @@ void TfrmBrixelBuilderIDE::createGameView()
     pgl->setContentsMargins(0, 0, 0, 0);
     dg = new TDrawGrid;
     dg->setObjectName("dg");
-    dg->setColCount(10);
-    dg->setRowCount(16);
+    dg->setColCount(kStdCols);
+    dg->setRowCount(kStdRows);
     pgl->addWidget(dg);
     PnGrid->installEventFilter(this);
     gl->addWidget(PnGrid, 1);
@@ -114,7 +120,7 @@ void TfrmBrixelBuilderIDE::createGameView()
     auto value = [&](const QString& name) {
         auto* l = new QLabel("0");
         l->setObjectName(name);
-        l->setFixedSize(73, 14);
+        l->setFixedSize(73, std::max(14, l->fontMetrics().height() + 1));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -172,9 +178,14 @@ void TfrmBrixelBuilderIDE::createGameView()
     auto* kl = new QGridLayout(keys);
     kl->setContentsMargins(0, 0, 0, 0);
     kl->setSpacing(0);
+    AcLeft->setProperty("spoken", "Stein nach links");
+    AcRight->setProperty("spoken", "Stein nach rechts");
+    AcDown->setProperty("spoken", "Stein nach unten");
+    AcRotate->setProperty("spoken", "Stein drehen");
     auto keyButton = [&](QAction* a, int row, int col) {
         auto* b = new QToolButton;
         b->setObjectName("Bt" + a->objectName().mid(2));
+        b->setAccessibleName(a->property("spoken").toString());
         b->setDefaultAction(a);
         b->setFixedSize(23, 22);
         b->setFocusPolicy(Qt::NoFocus);
@@ -193,7 +204,7 @@ void TfrmBrixelBuilderIDE::createGameView()
 
     auto* pnSystem = new QWidget;
     pnSystem->setObjectName("PnSystem");
-    pnSystem->setFixedHeight(83);
+    pnSystem->setFixedHeight(std::max(83, 6 * std::max(13, QFontMetrics(LucidaConsole13()).height()) + 5));
     auto* sl = new QHBoxLayout(pnSystem);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(0);
@@ -208,6 +219,15 @@ void TfrmBrixelBuilderIDE::createGameView()
     sl->addWidget(LBoxSysVars, 1);
     sl->addWidget(desc);
     PnCodeVarsLayout->insertWidget(0, pnSystem);
+
+    // Names for screen readers (and test tools) where a control shows no caption of its own.
+    const QList<QPair<QWidget*, QString>> spoken = {
+        {dg, "Spielfeld"}, {dgVorschau, "Vorschau"}, {LLevel, "Level"}, {LPunkte, "Punkte"}, {LReihen, "Reihen"},
+        {cbVirtual, "virtueller Stein"}, {names, "Umgebungswerte"}, {LBoxSysVars, "Werte der Umgebungswerte"},
+        {desc, "Bedeutung der Umgebungswerte"},
+    };
+    for (const auto& [widget, name] : spoken)
+        widget->setAccessibleName(name);
 
     dg->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool selected) {
         if (!sb || !sb->Field.Valid(col, row)) {
@@ -243,7 +263,7 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
 {
     if (!sb)
         return;
-    if (Delay() > 0) {
+    {
         const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
                                     QString::number(sb->zPosX()), QString::number(sb->zPosY()),
                                     QString::fromStdString(vexo::KeyToValue(sb->kLast())),
@@ -260,6 +280,21 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
     setNumber(LPunkte, sb->points);
     setNumber(LLevel, sb->level);
     setNumber(LReihen, sb->lines);
+}
+
+void TfrmBrixelBuilderIDE::ResetSandBox()
+{
+    if (!sb)
+        return;
+    // What a new game finds: the standard board, empty; no stone, no preview, no key, no scores.
+    sb->Field.SetSize(kStdCols, kStdRows);
+    sb->Field.Init();
+    sb->Stone.Init();
+    sb->vStone.Init();
+    sb->preview.Init();
+    sb->lKey = vexo::kNone;
+    sb->level = sb->points = sb->lines = 0;
+    SandboxRefresh();
 }
 
 void TfrmBrixelBuilderIDE::SandboxRefresh()

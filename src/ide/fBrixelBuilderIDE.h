@@ -25,6 +25,7 @@ public:
 
     vexo::TVexoSandBox* sandbox() override;
     void ReloadSandBox() override;
+    void ResetSandBox() override;
     QWidget* getSplash() override;
     std::string getUpdateUrl() override;
     std::string getVersion() override;

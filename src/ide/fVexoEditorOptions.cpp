@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -188,6 +189,12 @@ void TfrmVexoEditorOptions::showEvent(QShowEvent* e)
     if (placed)
         return;
     placed = true;
+    // A small screen gets a smaller window (its options scroll), with room left for a title bar.
+    if (QScreen* sc = screen()) {
+        const QSize room = sc->availableGeometry().size() - QSize(20, 40);
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room));
+    }
     // Centred on the main window the first time; later it stays where the learner put it.
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect g = main->frameGeometry();

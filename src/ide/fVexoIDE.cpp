@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSlider>
@@ -33,6 +34,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "uEditorOptions.h"
+#include "uFlowLayout.h"
 #include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uIcons.h"
@@ -65,10 +67,12 @@ QFont CourierNew(int px)
 TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("frmVexoIDE");
-    setWindowTitle("VexoIDE");
+    setWindowTitle(iAppCaption);
     setFont(DesignFont("Tahoma", 11));
     runTimer = new QTimer(this);
     runTimer->setSingleShot(true);
+    // A delay of 10 ms must be 10 ms, not whatever the coarse timers make of it.
+    runTimer->setTimerType(Qt::PreciseTimer);
     connect(runTimer, &QTimer::timeout, this, &TfrmVexoIDE::RunTick);
     createActions();
     createLayout();
@@ -80,7 +84,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     setupCompletion();
     setupHelp();
     FaultBox = [this](const QString& msg) {
-        auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), msg, QMessageBox::Ok, this);
+        auto* box = new QMessageBox(QMessageBox::Critical, AppCaption(), msg, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
@@ -143,45 +147,45 @@ QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, c
 void TfrmVexoIDE::createActions()
 {
     const QKeySequence none;
-    AcClose = makeAction("AcClose", "", "Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q, "close");
-    AcNew = makeAction("AcNew", "Code", "Neu", "Neu", Qt::CTRL | Qt::Key_N, "new");
-    AcLoadCode = makeAction("AcLoadCode", "Code", "Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L, "load");
-    AcSaveCode = makeAction("AcSaveCode", "Code", "Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S, "save");
-    AcSaveCodeAs = makeAction("AcSaveCodeAs", "Code", "Speichern unter...", "Speichert den Quelltext unter",
+    AcClose = makeAction("AcClose", "", "&Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q, "close");
+    AcNew = makeAction("AcNew", "Code", "&Neu", "Neu", Qt::CTRL | Qt::Key_N, "new");
+    AcLoadCode = makeAction("AcLoadCode", "Code", "&Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L, "load");
+    AcSaveCode = makeAction("AcSaveCode", "Code", "&Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S, "save");
+    AcSaveCodeAs = makeAction("AcSaveCodeAs", "Code", "Speichern &unter...", "Speichert den Quelltext unter",
                               Qt::CTRL | Qt::SHIFT | Qt::Key_S, "saveas");
-    AcHelp = makeAction("AcHelp", "", "Hilfe", "Hilfe", Qt::Key_F1, "help");
-    AcAbout = makeAction("AcAbout", "", "About...", "About...", none, "about");
-    AcFontPlus = makeAction("AcFontPlus", "", "Schrift +", "vergrößert die Schriftart im Editor",
+    AcHelp = makeAction("AcHelp", "", "&Hilfe", "Hilfe", Qt::Key_F1, "help");
+    AcAbout = makeAction("AcAbout", "", "&About...", "About...", none, "about");
+    AcFontPlus = makeAction("AcFontPlus", "", "&Schrift +", "vergrößert die Schriftart im Editor",
                             Qt::CTRL | Qt::Key_Plus, "fontplus");
-    AcFontMinus = makeAction("AcFontMinus", "", "Schrift -", "verkleinert die Schriftart im Editor",
+    AcFontMinus = makeAction("AcFontMinus", "", "S&chrift -", "verkleinert die Schriftart im Editor",
                              Qt::CTRL | Qt::SHIFT | Qt::Key_Plus, "fontminus");
-    AcStart = makeAction("AcStart", "Run", "Start", "Startet die Programmausführung", Qt::Key_F5, "start");
-    AcStop = makeAction("AcStop", "Run", "Stop", "Stoppt die Programmausführung", Qt::Key_F8, "stop");
-    AcPause = makeAction("AcPause", "Run", "Pause", "Hält das Programm an", Qt::Key_F6, "pause");
-    AcStep = makeAction("AcStep", "Run", "Schritt", "Nächsten Befehl ausführen", Qt::Key_F7, "step");
-    AcParse = makeAction("AcParse", "Run", "Parse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9, "parse");
-    AcFind = makeAction("AcFind", "", "Suchen", "Suchen", Qt::CTRL | Qt::Key_F, "find");
-    AcFindNext = makeAction("AcFindNext", "", "Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3, "findnext");
-    AcFindPrev = makeAction("AcFindPrev", "", "Vorigen Suchen", "Voriges Vorkommen suchen",
+    AcStart = makeAction("AcStart", "Run", "&Start", "Startet die Programmausführung", Qt::Key_F5, "start");
+    AcStop = makeAction("AcStop", "Run", "St&op", "Stoppt die Programmausführung", Qt::Key_F8, "stop");
+    AcPause = makeAction("AcPause", "Run", "&Pause", "Hält das Programm an", Qt::Key_F6, "pause");
+    AcStep = makeAction("AcStep", "Run", "S&chritt", "Nächsten Befehl ausführen", Qt::Key_F7, "step");
+    AcParse = makeAction("AcParse", "Run", "P&arse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9, "parse");
+    AcFind = makeAction("AcFind", "", "&Suchen", "Suchen", Qt::CTRL | Qt::Key_F, "find");
+    AcFindNext = makeAction("AcFindNext", "", "&Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3, "findnext");
+    AcFindPrev = makeAction("AcFindPrev", "", "&Vorigen Suchen", "Voriges Vorkommen suchen",
                             Qt::SHIFT | Qt::Key_F3, "findprev");
-    AcFindReplace = makeAction("AcFindReplace", "", "Suchen und Ersetzen", "Suchen und Ersetzen",
+    AcFindReplace = makeAction("AcFindReplace", "", "Suchen und &Ersetzen", "Suchen und Ersetzen",
                                Qt::CTRL | Qt::Key_R, "replace");
-    AcAddBreak = makeAction("AcAddBreak", "", "Haltepunkt hinzufügen", "Haltepunkt hinzufügen", none, "addbreak");
-    AcRemoveBreak = makeAction("AcRemoveBreak", "", "Haltepunkt entfernen", "Haltepunkt entfernen", none, "removebreak");
+    AcAddBreak = makeAction("AcAddBreak", "", "Haltepunkt &hinzufügen", "Haltepunkt hinzufügen", none, "addbreak");
+    AcRemoveBreak = makeAction("AcRemoveBreak", "", "Haltepunkt ent&fernen", "Haltepunkt entfernen", none, "removebreak");
     AcDebugCode = makeAction("AcDebugCode", "", "Debug Code laden", "Debug Code laden", Qt::CTRL | Qt::Key_D, "");
-    AcDelayMin = makeAction("AcDelayMin", "", "Höchste Ausführungsgeschwindigkeit",
+    AcDelayMin = makeAction("AcDelayMin", "", "&Höchste Ausführungsgeschwindigkeit",
                             "Höchste Ausführungsgeschwindigkeit", none, "fast");
-    AcDelayMax = makeAction("AcDelayMax", "", "Niedrigste Ausführungsgeschwindigkeit",
+    AcDelayMax = makeAction("AcDelayMax", "", "&Niedrigste Ausführungsgeschwindigkeit",
                             "Niedrigste Ausführungsgeschwindigkeit", none, "slow");
-    AcCopy = makeAction("AcCopy", "Edit", "Kopieren", "Kopieren|Auswahl in die Zwischenablage kopieren",
+    AcCopy = makeAction("AcCopy", "Edit", "&Kopieren", "Kopieren|Auswahl in die Zwischenablage kopieren",
                         Qt::CTRL | Qt::Key_C, "copy");
-    AcPaste = makeAction("AcPaste", "Edit", "Einfügen", "Einfügen|Inhalt der Zwischenablage einfügen",
+    AcPaste = makeAction("AcPaste", "Edit", "&Einfügen", "Einfügen|Inhalt der Zwischenablage einfügen",
                          Qt::CTRL | Qt::Key_V, "paste");
-    AcCut = makeAction("AcCut", "Edit", "Ausschneiden", "Ausschneiden|Auswahl in die Zwischenablage verschieben",
+    AcCut = makeAction("AcCut", "Edit", "&Ausschneiden", "Ausschneiden|Auswahl in die Zwischenablage verschieben",
                        Qt::CTRL | Qt::Key_X, "cut");
     AcSelectAll = makeAction("AcSelectAll", "Edit", "Alles &markieren", "Alles markieren|Gesamtes Dokument auswählen",
                              Qt::CTRL | Qt::Key_A, "selectall");
-    AcEditorOptions = makeAction("AcEditorOptions", "", "Editor - Optionen", "Optionen und Informationen zum Editor",
+    AcEditorOptions = makeAction("AcEditorOptions", "", "&Editor - Optionen", "Optionen und Informationen zum Editor",
                                  none, "options");
     AcSaveCode->setEnabled(false);
     AcStop->setEnabled(false);
@@ -247,38 +251,44 @@ void TfrmVexoIDE::createMenus()
 {
     QMenuBar* mb = menuBar();
     mb->setObjectName("MainMenu");
-    QMenu* m = mb->addMenu("Datei");
+    QMenu* m = mb->addMenu("&Datei");
+    m->setObjectName("MIFile");
     m->addActions({AcNew, AcLoadCode, AcSaveCode, AcSaveCodeAs});
     m->addSeparator();
     // The shipped examples, listed afresh each time the menu opens.
-    menuExamples = m->addMenu("Beispiele");
+    menuExamples = m->addMenu("B&eispiele");
     menuExamples->setObjectName("MIExamples");
     connect(menuExamples, &QMenu::aboutToShow, this, &TfrmVexoIDE::FillExamplesMenu);
     FillExamplesMenu();
     m->addSeparator();
     m->addAction(AcClose);
-    m = mb->addMenu("Bearbeiten");
+    m = mb->addMenu("&Bearbeiten");
+    m->setObjectName("MIEdit");
     m->addActions({AcCopy, AcPaste, AcCut, AcSelectAll});
-    m = mb->addMenu("Suchen");
+    m = mb->addMenu("&Suchen");
+    m->setObjectName("MISearch");
     m->addActions({AcFind, AcFindNext, AcFindPrev, AcFindReplace});
-    m = mb->addMenu("Ansicht");
+    m = mb->addMenu("&Ansicht");
+    m->setObjectName("MIView");
     m->addActions({AcFontPlus, AcFontMinus});
     m->addSeparator();
-    acShowToolbar = m->addAction("Toolbar anzeigen");
+    acShowToolbar = m->addAction("&Toolbar anzeigen");
     acShowToolbar->setObjectName("MIShowToolbar");
     acShowToolbar->setCheckable(true);
     acShowToolbar->setChecked(true);
     connect(acShowToolbar, &QAction::toggled, ToolBar, &QWidget::setVisible);
-    acShowProgramBar = m->addAction("Programmleiste anzeigen");
+    acShowProgramBar = m->addAction("&Programmleiste anzeigen");
     acShowProgramBar->setObjectName("MIShowProgramBar");
     acShowProgramBar->setCheckable(true);
     acShowProgramBar->setChecked(true);
     connect(acShowProgramBar, &QAction::toggled, PnTools, &QWidget::setVisible);
-    menuProgram = mb->addMenu("Programm");
+    menuProgram = mb->addMenu("&Programm");
+    menuProgram->setObjectName("MIProgram");
     menuProgram->addActions({AcStart, AcPause, AcStep, AcStop, AcParse});
     menuProgram->addSeparator();
     menuProgram->addActions({AcDelayMax, AcDelayMin});
-    m = mb->addMenu("?");
+    m = mb->addMenu("&?");
+    m->setObjectName("MIHelp");
     m->addActions({AcHelp, AcAbout});
     m->addSeparator();
     m->addAction(AcEditorOptions);
@@ -286,6 +296,19 @@ void TfrmVexoIDE::createMenus()
     m = new QMenu("Debug", this);
     m->setObjectName("MDebug");
     m->addAction(AcDebugCode);
+
+    // F10 takes the keyboard to the menu bar, wherever the focus is.
+    auto* toMenuBar = new QAction(this);
+    toMenuBar->setObjectName("AcMenuBar");
+    toMenuBar->setShortcut(Qt::Key_F10);
+    toMenuBar->setShortcutContext(Qt::WindowShortcut);
+    connect(toMenuBar, &QAction::triggered, this, [mb] {
+        if (!mb->actions().isEmpty()) {
+            mb->setFocus(Qt::ShortcutFocusReason);
+            mb->setActiveAction(mb->actions().first());
+        }
+    });
+    addAction(toMenuBar);
 
     PopupBreaks = new QMenu(this);
     PopupBreaks->setObjectName("PopupBreaks");
@@ -356,7 +379,14 @@ void TfrmVexoIDE::createLayout()
     ll->setContentsMargins(0, 0, 0, 0);
     SplitterModule = new TDottedSplitter(Qt::Vertical);
     SplitterModule->setObjectName("SplitterModule");
-    ll->addWidget(SplitterModule);
+    // On a small screen the game view and the variables scroll rather than push the window beyond
+    // the screen's edge.
+    auto* leftScroll = new QScrollArea;
+    leftScroll->setObjectName("ScrollLeft");
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setWidget(SplitterModule);
+    ll->addWidget(leftScroll);
     PnModule = new QWidget;
     PnModule->setObjectName("PnModule");
     PnModuleLayout = new QVBoxLayout(PnModule);
@@ -405,10 +435,12 @@ void TfrmVexoIDE::createLayout()
     rl->setSpacing(0);
     PnTools = new QWidget;
     PnTools->setObjectName("PnTools");
-    PnTools->setFixedHeight(40);
-    auto* tl = new QHBoxLayout(PnTools);
+    // The buttons wrap into a second row where the panel is too narrow for one.
+    QSizePolicy toolsPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    toolsPolicy.setHeightForWidth(true);
+    PnTools->setSizePolicy(toolsPolicy);
+    auto* tl = new TFlowLayout(PnTools, 4);
     tl->setContentsMargins(6, 7, 6, 7);
-    tl->setSpacing(4);
     auto makeButton = [&](const QString& name, QAction* a) {
         auto* b = new QPushButton;
         b->setObjectName(name);
@@ -430,7 +462,6 @@ void TfrmVexoIDE::createLayout()
     bar->setObjectName("LSep");
     tl->addWidget(bar);
     makeButton("BtCheck", AcParse);
-    tl->addStretch(1);
     rl->addWidget(PnTools);
 
     SplitterMessages = new TDottedSplitter(Qt::Vertical);
@@ -467,10 +498,13 @@ void TfrmVexoIDE::createLayout()
     QStatusBar* sb = statusBar();
     sb->setObjectName("SBar");
     const int widths[6] = {100, 100, 50, 100, 100, 200};
+    // The longest text each panel shows: a larger font widens the panel rather than cut it.
+    const char* longest[6] = {"Spalte 999", "Zeile 999", "Code", "Zeile 999999", "Spalte 999 ", ""};
     for (int i = 0; i < 6; ++i) {
         SBarPanels[i] = new QLabel;
         SBarPanels[i]->setObjectName(QString("SBarPanel%1").arg(i));
-        SBarPanels[i]->setFixedWidth(widths[i]);
+        SBarPanels[i]->setFixedWidth(
+            std::max(widths[i], SBarPanels[i]->fontMetrics().horizontalAdvance(longest[i]) + 8));
         SBarPanels[i]->setFrameShape(QFrame::StyledPanel);
         sb->addWidget(SBarPanels[i], i == 5 ? 1 : 0);
     }
@@ -478,12 +512,39 @@ void TfrmVexoIDE::createLayout()
     SBarPanels[5]->setMaximumWidth(QWIDGETSIZE_MAX);
     SBarPanels[2]->setText("Code");
 
+    // Names for screen readers (and test tools) where a control shows no caption of its own.
+    const QList<QPair<QWidget*, QString>> names = {
+        {MemoCode, "Quelltext"},
+        {PctrlMsg, "Meldungen, Fehler und Haltepunkte"},
+        {MemoLog, "Meldungen"},
+        {lBoxErrors, "Fehler"},
+        {lBoxBreaks, "Haltepunkte"},
+        {lBoxCodeVarNames, "Variablen"},
+        {lBoxCodeVarValues, "Werte der Variablen"},
+        {TrackBar, QString::fromUtf8("Ausführungsgeschwindigkeit")},
+        {btMax, "Niedrigste Ausführungsgeschwindigkeit"},
+        {btMin, QString::fromUtf8("Höchste Ausführungsgeschwindigkeit")},
+        {ToolBar, "Werkzeugleiste"},
+        {PnTools, "Programmleiste"},
+        {sb, "Statusleiste"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(name);
+    // The tool bar's button for the tools that do not fit.
+    if (auto* more = ToolBar->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName("Weitere Werkzeuge");
+    const char* panelNames[6] = {"Spalte im Spielfeld", "Zeile im Spielfeld", "Ansicht", "Zeile im Quelltext",
+                                 "Spalte im Quelltext", "Datei"};
+    for (int i = 0; i < 6; ++i)
+        SBarPanels[i]->setAccessibleName(QString::fromUtf8(panelNames[i]));
+
     lBoxErrors->setContextMenuPolicy(Qt::NoContextMenu);
     lBoxBreaks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lBoxBreaks, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupBreaks->popup(lBoxBreaks->mapToGlobal(p)); });
-    connect(lBoxBreaks, &QListWidget::itemDoubleClicked, this, [this] { lBoxBreaksDblClick(); });
-    connect(lBoxErrors, &QListWidget::itemDoubleClicked, this, [this] { lBoxErrorsDblClick(); });
+    // A double click or Enter on an entry jumps to its line.
+    connect(lBoxBreaks, &QListWidget::itemActivated, this, [this] { lBoxBreaksDblClick(); });
+    connect(lBoxErrors, &QListWidget::itemActivated, this, [this] { lBoxErrorsDblClick(); });
 }
 
 void TfrmVexoIDE::setupEditor()
@@ -550,6 +611,18 @@ void TfrmVexoIDE::setupEditor()
 
 bool TfrmVexoIDE::eventFilter(QObject* obj, QEvent* e)
 {
+    if (obj == MemoCode && e->type() == QEvent::Resize) {
+        // In a low window the editor is not squeezed below the message panel: it gets at least half.
+        // The splitter's own limits may refuse; then it is left as it is.
+        const QList<int> sizes = SplitterMessages->sizes();
+        if (sizes.size() == 2 && sizes[0] < 120 && sizes[1] > sizes[0] + 1 &&
+            !SplitterMessages->property("balancing").toBool()) {
+            const int total = sizes[0] + sizes[1];
+            SplitterMessages->setProperty("balancing", true);
+            SplitterMessages->setSizes({total - total / 2, total / 2});
+            SplitterMessages->setProperty("balancing", false);
+        }
+    }
     if (obj == MemoCode->viewport() && FilesEvent(e))
         return true;
     if (obj == MemoCode || obj == MemoCode->viewport()) {
@@ -584,6 +657,9 @@ void TfrmVexoIDE::FormCreate()
         auto* b = findChild<QPushButton*>(name);
         auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>());
         b->setText(QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText));
+        b->setAccessibleName(b->text());
+        // The design size, or what the caption needs in a larger font.
+        b->setFixedSize(std::max(100, b->sizeHint().width()), std::max(26, b->fontMetrics().height() + 10));
     }
     debugPlugin = new TVexoDebugSyneditPlugin(MemoCode);
     debugPlugin->setImages({GutterImage(0), GutterImage(1), GutterImage(2), GutterImage(3), GutterImage(4)});
@@ -598,11 +674,11 @@ void TfrmVexoIDE::FormCreate()
     vexo::SetMsgFallback([this](const std::string& text, vexo::TMsgKind kind) {
         const QString t = QString::fromStdString(text);
         if (kind == vexo::mkError)
-            QMessageBox::critical(this, windowTitle(), t);
+            QMessageBox::critical(this, AppCaption(), t);
         else if (kind == vexo::mkWarning)
-            QMessageBox::warning(this, windowTitle(), t);
+            QMessageBox::warning(this, AppCaption(), t);
         else
-            QMessageBox::information(this, windowTitle(), t);
+            QMessageBox::information(this, AppCaption(), t);
     });
     SetSpeed(100);
     UpdateRunActions();
@@ -658,7 +734,7 @@ void TfrmVexoIDE::FormActivate()
 void TfrmVexoIDE::FinishStartUp()
 {
     if (isNewVersion && InfoBox)
-        InfoBox(QMessageBox::Information, windowTitle(), "Es steht eine neue Version zum Download bereit.");
+        InfoBox(QMessageBox::Information, AppCaption(), "Es steht eine neue Version zum Download bereit.");
     const QString file = CommandLineFile(QCoreApplication::arguments(),
                                          [](const QString& f) { return QFileInfo::exists(f); });
     if (!file.isEmpty() && QFileInfo::exists(file))
@@ -681,13 +757,24 @@ QString CommandLineFile(const QStringList& args, const std::function<bool(const 
 
 void TfrmVexoIDE::closeEvent(QCloseEvent* e)
 {
-    // A running program stops before anything else; unsaved text may keep the window open.
+    // A program in progress is not ended by a slip of the hand; once the learner agrees it stops
+    // before anything else, and unsaved text may still keep the window open.
+    if (IsRunning() && !(ConfirmBox && ConfirmBox("Das Programm läuft noch. Beenden?"))) {
+        e->ignore();
+        return;
+    }
     StopProgram();
     runTimer->stop();
     if (QuerySaveCode())
         e->accept();
     else
         e->ignore();
+}
+
+void TfrmVexoIDE::setAppCaption(const QString& caption)
+{
+    iAppCaption = caption;
+    UpdateCaption(AcSaveCode && AcSaveCode->isEnabled());
 }
 
 bool TfrmVexoIDE::IsRunning() const
@@ -741,7 +828,9 @@ void TfrmVexoIDE::UpdateCaretStatus()
 
 void TfrmVexoIDE::MemoCodeChange()
 {
-    AcSaveCode->setEnabled(IsCodeModified());
+    const bool modified = IsCodeModified();
+    AcSaveCode->setEnabled(modified);
+    UpdateCaption(modified);
     UpdateCaretStatus();
 }
 

@@ -51,6 +51,10 @@ QString CommandLineFile(const QStringList& arguments, const std::function<bool(c
 void HoldMessageLog(QPlainTextEdit* memo, bool hold);
 void ClearMessageLog(QPlainTextEdit* memo);
 
+// The filter of the open dialog: one entry for every source type first, then those of the save
+// dialog.
+QString OpenFilter(const QString& filter);
+
 // How many start-up update checks are still out on their own threads (a check that outlived its
 // window is left to finish by itself).
 int RunningUpdateChecks();
@@ -63,8 +67,11 @@ public:
 
     // ---- what the product window supplies ----
     virtual vexo::TVexoSandBox* sandbox() = 0;
-    // Brings the view of the sandbox up to date; called after every executed statement.
+    // Brings the view of the sandbox up to date; called after every executed statement (at top
+    // speed at display rate) and whenever the program pauses.
     virtual void ReloadSandBox() = 0;
+    // Puts the sandbox's world into the state a new run starts from; called before every start.
+    virtual void ResetSandBox() {}
     virtual QWidget* getSplash() = 0;
     virtual std::string getUpdateUrl() = 0;
     virtual std::string getVersion() = 0;
@@ -122,6 +129,11 @@ public:
     // cancelled).
     std::function<QString(const QString& dir, const QString& filter)> OpenDialog;
     std::function<QString(const QString& dir, const QString& filter)> SaveDialog;
+    // A yes-or-no question (closing the window while a program runs); true for yes.
+    std::function<bool(const QString& text)> ConfirmBox;
+    // The product's name: the start of the window title and the title of its message boxes.
+    QString AppCaption() const { return iAppCaption; }
+    void setAppCaption(const QString& caption);
     // A plain message (icon, title, text); the default does not block the window.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> InfoBox;
 
@@ -136,7 +148,8 @@ public:
 
     // ---- panels ----
     void AddMessage(const QString& text);
-    void AddError(const QString& text);
+    // An entry that refers to an editor line (1-based; 0 for none) jumps there on activation.
+    void AddError(const QString& text, int line = 0);
     // Entries with the 1-based editor line they refer to.
     void AddErrors(const std::vector<std::pair<QString, int>>& list);
     void SandboxMessage(const std::string& msg);
@@ -235,6 +248,10 @@ private:
     void ScheduleRunTick();
     void ShowCaretPosition();
     void MemoCodeChange();
+    // The marker, the variables, the game values and the breakpoint page after the program paused.
+    void ShowRunState();
+    // The window title: the product, the file's name and a "*" while the text differs from it.
+    void UpdateCaption(bool modified);
     // Saves the editor text under iCodeFileName; a failure goes to FaultBox and changes nothing.
     bool WriteCodeFile();
     // Reads and decodes a source file; false with a German reason.
@@ -291,6 +308,16 @@ private:
     QTimer* runTimer = nullptr;
     QElapsedTimer waitClock;
     bool inRunLoop = false;
+    // At top speed: when the variables and game values were last shown.
+    QElapsedTimer displayClock;
+    // The entry of the breakpoint the run stopped at, until the window has shown it; -1 for none.
+    int breakHit = -1;
+    // After a fault the variable view keeps the values the program held when the fault came, until
+    // the next parse.
+    bool keepVarView = false;
+    QString iAppCaption = "VexoIDE";
+    // How the title names the text: the file's name, an example's copy, or nothing.
+    QString iCodeCaption;
 
     // ---- controls ----
     QWidget* PnClient = nullptr;

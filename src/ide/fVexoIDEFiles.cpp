@@ -33,6 +33,7 @@
 #include "uEditorOptions.h"
 #include "uIniFile.h"
 #include "uUpdateCheck.h"
+#include "uVexoDebugSyneditPlugin.h"
 #include "uVexoLexer.h"
 
 // What the start-up update check shares with its thread; the thread touches nothing else, so a
@@ -151,6 +152,23 @@ int StateCode(Qt::WindowStates s)
 
 }  // namespace
 
+QString OpenFilter(const QString& filter)
+{
+    // Every source type at once comes first, so that no kind of program hides in the dialog.
+    QStringList patterns;
+    for (const QString& f : filter.split(";;")) {
+        const qsizetype open = f.lastIndexOf('('), close = f.lastIndexOf(')');
+        if (open < 0 || close <= open)
+            continue;
+        for (const QString& p : f.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts))
+            if (p != "*" && p != "*.*" && !patterns.contains(p))
+                patterns << p;
+    }
+    if (patterns.size() < 2)
+        return filter;
+    return "Alle Quelltexte (" + patterns.join(' ') + ");;" + filter;
+}
+
 int RunningUpdateChecks()
 {
     return gRunningChecks.load();
@@ -159,7 +177,7 @@ int RunningUpdateChecks()
 void TfrmVexoIDE::setupFiles()
 {
     QuestionBox = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), text,
+        QMessageBox box(QMessageBox::Warning, AppCaption(), text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         box.button(QMessageBox::Yes)->setText("&Ja");
         box.button(QMessageBox::No)->setText("&Nein");
@@ -169,14 +187,22 @@ void TfrmVexoIDE::setupFiles()
         box.setEscapeButton(QMessageBox::Cancel);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
+    ConfirmBox = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Question, AppCaption(), text, QMessageBox::Yes | QMessageBox::No, this);
+        box.button(QMessageBox::Yes)->setText("&Ja");
+        box.button(QMessageBox::No)->setText("&Nein");
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
     OpenDialog = [this](const QString& dir, const QString& filter) {
-        QFileDialog dlg(this, AcLoadCode->text(), dir, filter);
+        QFileDialog dlg(this, QString(AcLoadCode->text()).remove('&'), dir, filter);
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
         return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
     };
     SaveDialog = [this](const QString& dir, const QString& filter) {
-        QFileDialog dlg(this, AcSaveCodeAs->text(), dir, filter);
+        QFileDialog dlg(this, QString(AcSaveCodeAs->text()).remove('&'), dir, filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         // A name typed without a type gets the one of the chosen filter ("vc" for all files).
@@ -334,12 +360,16 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     MemoCode->setText(text);
     MemoCode->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     MemoCode->setCursorPosition(0, 0);
+    // The executable lines of the old text mean nothing in the new one.
+    debugPlugin->Executables().Clear();
+    debugPlugin->Repaint();
     codeEncoding = enc;
     codeLineBreak = lineBreak;
     codeTrailingBreak = trailingBreak;
     SetCodeFileName(QFileInfo(fileName).absoluteFilePath());
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
+    UpdateCaption(false);
     return true;
 }
 
@@ -348,7 +378,9 @@ bool TfrmVexoIDE::OpenExample(const QString& fileName)
     if (!LoadCodeFile(fileName))
         return false;
     SetCodeFileName(QString());
-    setStatusPanel(5, "Beispiel " + QFileInfo(fileName).fileName() + " (Kopie)");
+    iCodeCaption = QFileInfo(fileName).fileName() + " (Kopie)";
+    setStatusPanel(5, "Beispiel " + iCodeCaption);
+    UpdateCaption(false);
     return true;
 }
 
@@ -357,9 +389,15 @@ void TfrmVexoIDE::FillExamplesMenu()
     menuExamples->clear();
     const QDir dir(ExamplesFolder());
     const QStringList files = dir.entryList({"*.bxc", "*.vc"}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& f : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& f = files[i];
         const QString path = dir.filePath(f);
-        QAction* a = menuExamples->addAction(f);
+        // The first nine are numbered for the keyboard.
+        QString caption = QString(f).replace('&', "&&");
+        if (i < 9)
+            caption = QString("&%1 ").arg(i + 1) + caption;
+        QAction* a = menuExamples->addAction(caption);
+        a->setData(f);
         connect(a, &QAction::triggered, this, [this, path] { OpenExample(path); });
     }
     if (files.isEmpty())
@@ -369,7 +407,18 @@ void TfrmVexoIDE::FillExamplesMenu()
 void TfrmVexoIDE::SetCodeFileName(const QString& fileName)
 {
     iCodeFileName = fileName;
+    iCodeCaption = QFileInfo(fileName).fileName();
     setStatusPanel(5, QDir::toNativeSeparators(fileName));
+    UpdateCaption(AcSaveCode->isEnabled());
+}
+
+void TfrmVexoIDE::UpdateCaption(bool modified)
+{
+    QString title = iAppCaption;
+    if (!iCodeCaption.isEmpty() || modified)
+        title += " - " + (iCodeCaption.isEmpty() ? QString("Unbenannt") : iCodeCaption) + (modified ? "*" : "");
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 void TfrmVexoIDE::AcNewExecute()
@@ -381,13 +430,17 @@ void TfrmVexoIDE::AcNewExecute()
     SetCodeFileName(QString());
     codebak.clear();
     AcSaveCode->setEnabled(false);
+    UpdateCaption(false);
+    // Nothing of the old text's marks belongs to the new one.
+    debugPlugin->Executables().Clear();
+    debugPlugin->Repaint();
 }
 
 void TfrmVexoIDE::AcLoadCodeExecute()
 {
     const QString dir = CodeFolder();
     QDir().mkpath(dir);
-    const QString file = OpenDialog ? OpenDialog(dir, FileFilter) : QString();
+    const QString file = OpenDialog ? OpenDialog(dir, OpenFilter(FileFilter)) : QString();
     if (!file.isEmpty())
         LoadCodeFile(file);
 }
@@ -403,6 +456,7 @@ bool TfrmVexoIDE::AcSaveCodeExecute()
         return false;
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
+    UpdateCaption(false);
     return true;
 }
 

@@ -210,10 +210,10 @@ void TfrmVexoIDE::AddMessage(const QString& text)
     log->add(text);
 }
 
-void TfrmVexoIDE::AddError(const QString& text)
+void TfrmVexoIDE::AddError(const QString& text, int line)
 {
     auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, 0);
+    item->setData(Qt::UserRole, line);
     lBoxErrors->addItem(item);
     PctrlMsg->setCurrentWidget(tsErrors);
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
@@ -246,10 +246,14 @@ void TfrmVexoIDE::lBoxErrorsDblClick()
     redMarkedLine = line;
     GotoLine(line);
     debugPlugin->Repaint();
+    // The learner goes on typing where the jump led.
+    MemoCode->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmVexoIDE::RefreshVariables()
 {
+    if (keepVarView)
+        return;
     lBoxCodeVarNames->setUpdatesEnabled(false);
     lBoxCodeVarValues->setUpdatesEnabled(false);
     QStringList names, values;
@@ -355,6 +359,7 @@ void TfrmVexoIDE::lBoxBreaksDblClick()
     redMarkedLine = line;
     GotoLine(line);
     debugPlugin->Repaint();
+    MemoCode->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmVexoIDE::GotoLine(int line)

@@ -1,5 +1,6 @@
 // TfrmVexoIDE: run control. Parse, start, the continuous run driven by the event loop, pause,
 // single step, stop, speed, and the reactions to the interpreter's events.
+#include <algorithm>
 #include <exception>
 
 #include <QAction>
@@ -18,11 +19,13 @@
 #include "uVexoSandbox.h"
 
 namespace {
-// Length of one wait slice and of a run of statements at top speed between two looks at the
-// window's events: short enough for input to be handled within 50 ms.
-constexpr int kWaitSliceMs = 50;
+// At top speed statements run back to back for a slice this long, then the window's events get
+// their turn: short enough for input to be handled within a few milliseconds.
 constexpr qint64 kTopSpeedSliceNs = 8'000'000;
 constexpr int kStatementsPerClockRead = 64;
+// At top speed the variables and the game values are shown afresh this often: a display rate
+// that a learner can read, at a cost the run does not notice.
+constexpr qint64 kDisplayRefreshMs = 90;
 }  // namespace
 
 bool TfrmVexoIDE::ParseCode()
@@ -36,6 +39,8 @@ bool TfrmVexoIDE::ParseCode()
     PctrlMsg->setCurrentWidget(tsMsg);
     redMarkedLine = -1;
     debugPlugin->setCurrentLine(-1);
+    keepVarView = false;
+    breakHit = -1;
     NewProgram();
     vexo::TMessageLines errors, warnings;
     std::vector<int> lineNumbers;
@@ -69,6 +74,8 @@ void TfrmVexoIDE::StartProgram()
 {
     if (IsRunning() || !ParseCode())
         return;
+    // Every run starts in a fresh world, not in what the last one left behind.
+    ResetSandBox();
     sandbox()->setStd();
     myProgram->OnLineNumber = [this](vexo::TProgram* p, int ind) { ProgramLineNumber(p, ind); };
     myProgram->OnCodeError = [this](vexo::TProgram* p, int line, const std::string& msg) {
@@ -100,15 +107,16 @@ void TfrmVexoIDE::RunLoop()
     if (inRunLoop)
         return;
     inRunLoop = true;
+    displayClock.start();
     ScheduleRunTick();
 }
 
-// Starts the wait before the next statement: whole 50 ms slices while the delay lasts, none at
-// top speed. The window handles its events between the ticks.
+// Starts the wait before the next statement. The timer keeps the delay to the millisecond, and
+// the window handles its events (Pause, Stop, keys) while it runs.
 void TfrmVexoIDE::ScheduleRunTick()
 {
     waitClock.start();
-    runTimer->start(delay > 0 ? kWaitSliceMs : 0);
+    runTimer->start(std::max(0, delay));
 }
 
 void TfrmVexoIDE::RunTick()
@@ -120,15 +128,16 @@ void TfrmVexoIDE::RunTick()
         return;
     }
     if (delay > 0) {
-        if (waitClock.elapsed() < delay) {
-            runTimer->start(kWaitSliceMs);
+        // The delay may have grown while the timer ran.
+        const qint64 left = delay - waitClock.elapsed();
+        if (left > 0) {
+            runTimer->start(static_cast<int>(left));
             return;
         }
         HoldMessageLog(MemoLog, false);
         if (!SafeNext())
             return;
-        if (delay > 0)
-            RefreshVariables();
+        RefreshVariables();
         ReloadSandBox();
     } else {
         // Top speed: statements back to back for a short slice, then the events get their turn and
@@ -156,7 +165,11 @@ void TfrmVexoIDE::RunTick()
             myProgram->OnLineNumber = std::move(lineHandler);
         if (!ok)
             return;
-        ReloadSandBox();
+        if (displayClock.elapsed() >= kDisplayRefreshMs) {
+            RefreshVariables();
+            ReloadSandBox();
+            displayClock.start();
+        }
     }
     if (IsRunning() && doRun)
         ScheduleRunTick();
@@ -169,9 +182,30 @@ void TfrmVexoIDE::EndRunLoop()
     runTimer->stop();
     inRunLoop = false;
     HoldMessageLog(MemoLog, false);
+    ShowRunState();
+    UpdateRunActions();
+}
+
+// Whatever made the program pause (Pause, a breakpoint, a step), the window shows where it
+// stands and what it holds: the marker on the statement that executes next, the variables and
+// the game values as they are now, and the breakpoint it stopped at.
+void TfrmVexoIDE::ShowRunState()
+{
+    if (IsRunning() && !doRun) {
+        const int line = CurrentStatementLine() + 1;
+        if (line > 0 && debugPlugin->CurrentLine() != line) {
+            debugPlugin->setCurrentLine(line);
+            ShowCaretPosition();
+        }
+    }
     RefreshVariables();
     ReloadSandBox();
-    UpdateRunActions();
+    // Lines the message log showed on its way here must not hide the breakpoint's page.
+    if (breakHit >= 0 && breakHit < lBoxBreaks->count()) {
+        lBoxBreaks->setCurrentRow(breakHit);
+        PctrlMsg->setCurrentWidget(tsBreaks);
+    }
+    breakHit = -1;
 }
 
 bool TfrmVexoIDE::SafeNext()
@@ -188,21 +222,29 @@ bool TfrmVexoIDE::SafeNext()
 
 void TfrmVexoIDE::ProgramFault(const QString& fault)
 {
-    // The statement stays current: the program pauses on it, and Start, Step or Stop go on.
+    // A fault ends the program as a run-time error does; what the variables held when it came
+    // stays in view, and the faulting line is marked.
+    const int line = CurrentStatementLine() + 1;
     doRun = false;
     if (inRunLoop) {
         runTimer->stop();
         inRunLoop = false;
     }
     HoldMessageLog(MemoLog, false);
-    const int line = CurrentStatementLine() + 1;
-    AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(fault));
-    if (line > 0) {
-        debugPlugin->setCurrentLine(line);
-        UpdateCaretStatus();
-    }
     RefreshVariables();
     ReloadSandBox();
+    keepVarView = true;
+    breakHit = -1;
+    AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(fault), line);
+    if (IsRunning()) {
+        myProgram->stop();
+        myProgram->Finish();
+    }
+    if (line > 0) {
+        GotoLine(line);
+        redMarkedLine = line;
+    }
+    debugPlugin->Repaint();
     UpdateRunActions();
     if (FaultBox)
         FaultBox(fault);
@@ -229,7 +271,11 @@ int TfrmVexoIDE::CurrentStatementLine() const
 void TfrmVexoIDE::PauseProgram()
 {
     doRun = false;
-    UpdateRunActions();
+    // The run loop ends here rather than at its next tick, so that the paused state shows at once.
+    if (inRunLoop)
+        EndRunLoop();
+    else
+        UpdateRunActions();
 }
 
 void TfrmVexoIDE::StepProgram()
@@ -242,8 +288,7 @@ void TfrmVexoIDE::StepProgram()
     } else {
         StartProgram();
     }
-    RefreshVariables();
-    ReloadSandBox();
+    ShowRunState();
     UpdateRunActions();
 }
 
@@ -262,17 +307,20 @@ void TfrmVexoIDE::SetSpeed(int value)
 {
     if (value < 0)
         value = 0;
-    delay = (100 - value) * 10;
-    const int shown = std::min(value, TrackBar->maximum());
+    // The track bar's rightmost position is top speed, and so is every value beyond it; below it
+    // each step is ten milliseconds more.
+    const int top = TrackBar->maximum();
+    delay = value >= top ? 0 : (100 - value) * 10;
+    const int shown = std::min(value, top);
     if (shown != TrackBar->value()) {
         // The clamped position must not feed back into the delay.
         const bool blocked = TrackBar->blockSignals(true);
         TrackBar->setValue(shown);
         TrackBar->blockSignals(blocked);
     }
-    // A run waiting a long slice picks the new delay up at once.
-    if (inRunLoop && runTimer->isActive() && delay <= 0)
-        runTimer->start(0);
+    // A run that is waiting takes the new delay at once, counting the time it already waited.
+    if (inRunLoop && runTimer->isActive())
+        runTimer->start(static_cast<int>(std::max<qint64>(0, delay - waitClock.elapsed())));
 }
 
 void TfrmVexoIDE::UpdateRunActions()
@@ -292,6 +340,7 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
     const int bp = debugPlugin->Breakpoints().IndexOf(line);
     if (bp >= 0) {
         doRun = false;
+        breakHit = bp;
         lBoxBreaks->setCurrentRow(bp);
         PctrlMsg->setCurrentWidget(tsBreaks);
     }
@@ -308,7 +357,7 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
 
 void TfrmVexoIDE::ProgramCodeError(vexo::TProgram*, int line, const std::string& msg)
 {
-    AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)));
+    AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)), line + 1);
 }
 
 void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)

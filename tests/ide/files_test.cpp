@@ -52,6 +52,8 @@ private slots:
     void debugCode();
     void fontSize();
     void settingsRoundTrip();
+    void topSpeedSurvivesRestart();
+    void openFilterOffersAllSources();
     void settingsReadings_data();
     void settingsReadings();
 
@@ -106,6 +108,7 @@ void FilesTest::makeWindow()
         return saveAnswer;
     };
     w->OpenDialog = [](const QString&, const QString&) { return QString(); };
+    w->ConfirmBox = [](const QString&) { return true; };
     w->InfoBox = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
         infos << QString("%1|%2|%3").arg(int(icon)).arg(title, text);
     };
@@ -414,7 +417,7 @@ void FilesTest::settingsRoundTrip()
     messages->setSizes({gTotal - 150, 150});
     w->miShowToolbarClick();
     QVERIFY(!w->findChild<QToolBar*>("ToolBar")->isVisibleTo(w));
-    w->SetSpeed(99);
+    w->SetSpeed(98);
     answer = QMessageBox::No;
     QVERIFY(w->close());
     delete w;
@@ -428,7 +431,7 @@ void FilesTest::settingsRoundTrip()
     QCOMPARE(ini.ReadInteger("main", "panelmessages", -1), 150);
     QCOMPARE(ini.ReadString("main", "showtoolbar", ""), QString("0"));
     QCOMPARE(ini.ReadString("main", "showprogrambar", ""), QString("1"));
-    QCOMPARE(ini.ReadInteger("main", "paste", -1), 99);
+    QCOMPARE(ini.ReadInteger("main", "paste", -1), 98);
     // Read only: the key stays as the learner wrote it.
     QCOMPARE(ini.ReadString("main", "search4update", ""), QString("0"));
 
@@ -440,7 +443,7 @@ void FilesTest::settingsRoundTrip()
     QVERIFY(!w->findChild<QToolBar*>("ToolBar")->isVisible());
     QVERIFY(!w->findChild<QAction*>("MIShowToolbar")->isChecked());
     QVERIFY(w->findChild<QWidget*>("PnTools")->isVisible());
-    QCOMPARE(w->Delay(), 10);
+    QCOMPARE(w->Delay(), 20);
     QVERIFY(!w->SearchForUpdate());
 
     // Closed maximised: it comes back maximised and keeps the normal rectangle for restoring.
@@ -455,6 +458,37 @@ void FilesTest::settingsRoundTrip()
     QCOMPARE(w->normalGeometry(), QRect(120, 90, 900, 640));
 }
 
+// Top speed, whether by the button or by the track bar's end, is top speed after a restart.
+void FilesTest::topSpeedSurvivesRestart()
+{
+    for (bool byTrackBar : {false, true}) {
+        w->SetSpeed(40);
+        if (byTrackBar)
+            w->findChild<QSlider*>("TrackBar")->setValue(99);
+        else
+            w->action("AcDelayMin")->trigger();
+        QCOMPARE(w->Delay(), 0);
+        delete w;
+        w = nullptr;
+        makeWindow();
+        QCOMPARE(w->Delay(), 0);
+        QCOMPARE(w->findChild<QSlider*>("TrackBar")->value(), 99);
+    }
+}
+
+void FilesTest::openFilterOffersAllSources()
+{
+    QString offered;
+    w->OpenDialog = [&offered](const QString&, const QString& filter) {
+        offered = filter;
+        return QString();
+    };
+    w->action("AcLoadCode")->trigger();
+    QCOMPARE(offered.section(";;", 0, 0), QString("Alle Quelltexte (*.bxc *.vc)"));
+    QVERIFY(offered.endsWith("Alle Dateien (*)"));
+    QCOMPARE(OpenFilter("VexoCode (*.vc);;Alle Dateien (*)"), QString("VexoCode (*.vc);;Alle Dateien (*)"));
+}
+
 void FilesTest::settingsReadings_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -467,6 +501,10 @@ void FilesTest::settingsReadings_data()
                                  << QSize(1000, 600) << 0 << 99 << false << false;
     QTest::newRow("speed above 100") << QByteArray("[main]\r\npaste=250\r\n") << QSize() << 0 << 99 << true << false;
     QTest::newRow("speed 0") << QByteArray("[main]\r\npaste=0\r\n") << QSize() << 1000 << 0 << true << false;
+    // 99 is the track bar's end: top speed, as it was when the window wrote it.
+    QTest::newRow("speed 99") << QByteArray("[main]\r\npaste=99\r\n") << QSize() << 0 << 99 << true << false;
+    QTest::newRow("speed 100") << QByteArray("[main]\r\npaste=100\r\n") << QSize() << 0 << 99 << true << false;
+    QTest::newRow("speed 98") << QByteArray("[main]\r\npaste=98\r\n") << QSize() << 20 << 98 << true << false;
     QTest::newRow("minimised comes back normal") << QByteArray("[main]\r\nstate=1\r\nwidth=950\r\nheight=620\r\n")
                                                  << QSize(950, 620) << 0 << 99 << true << false;
     QTest::newRow("broken values") << QByteArray("[main]\r\nwidth=-40\r\nheight=abc\r\npaste=9999999999\r\n"

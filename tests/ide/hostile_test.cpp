@@ -236,6 +236,8 @@ void HostileTest::openWindow()
         ++questions;
         return QMessageBox::No;
     };
+    // Closing while a program runs is agreed to.
+    w->ConfirmBox = [](const QString&) { return true; };
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+
 #include "fBrixelBuilderIDE.h"
 #include "uBoardView.h"
 #include "uIniFile.h"
@@ -59,7 +61,14 @@ private slots:
     void breakpointOnFirstStatement();
     void breakpointAtTopSpeedAndPause();
     void parseFailureLeavesIdle();
-    void raisedFaultPausesOnStatement();
+    void raisedFaultEndsProgram();
+    void pauseAtTopSpeedShowsTrueState();
+    void delayIsKept_data();
+    void delayIsKept();
+    void breakpointPageAfterMessage();
+    void menusByKeyboard();
+    void titleNamesFile();
+    void startShowsFreshBoard();
     void runTimeErrorListed();
     void parserErrorsAndWarnings();
     void messagesPage();
@@ -70,7 +79,7 @@ private slots:
     void boardFollowsInit();
     void virtualStoneOutline();
     void keysOnlyWhileRunning();
-    void closeStopsProgram();
+    void closeAsksWhileRunning();
     void caretStatus();
     void loadAndNew();
     void examplesOpenAsCopies();
@@ -108,6 +117,7 @@ void WindowTest::init()
     faults.clear();
     w->FaultBox = [this](const QString& msg) { faults << msg; };
     w->QuestionBox = [](const QString&) { return QMessageBox::No; };
+    w->ConfirmBox = [](const QString&) { return true; };
     w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
     QFile ini(SettingsFilePath());
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -198,34 +208,34 @@ void WindowTest::actionTable_data()
         QTest::newRow(n) << QString(n) << QString(cat) << QString::fromUtf8(cap) << QString::fromUtf8(tip)
                          << QString::fromUtf8(status ? status : tip) << k;
     };
-    row("AcClose", "", "Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q);
-    row("AcNew", "Code", "Neu", "Neu", Qt::CTRL | Qt::Key_N);
-    row("AcLoadCode", "Code", "Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L);
-    row("AcSaveCode", "Code", "Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S);
-    row("AcSaveCodeAs", "Code", "Speichern unter...", "Speichert den Quelltext unter", Qt::CTRL | Qt::SHIFT | Qt::Key_S);
-    row("AcHelp", "", "Hilfe", "Hilfe", Qt::Key_F1);
-    row("AcAbout", "", "About...", "About...", none);
-    row("AcFontPlus", "", "Schrift +", "vergrößert die Schriftart im Editor", Qt::CTRL | Qt::Key_Plus);
-    row("AcFontMinus", "", "Schrift -", "verkleinert die Schriftart im Editor", Qt::CTRL | Qt::SHIFT | Qt::Key_Plus);
-    row("AcStart", "Run", "Start", "Startet die Programmausführung", Qt::Key_F5);
-    row("AcStop", "Run", "Stop", "Stoppt die Programmausführung", Qt::Key_F8);
-    row("AcPause", "Run", "Pause", "Hält das Programm an", Qt::Key_F6);
-    row("AcStep", "Run", "Schritt", "Nächsten Befehl ausführen", Qt::Key_F7);
-    row("AcParse", "Run", "Parse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9);
-    row("AcFind", "", "Suchen", "Suchen", Qt::CTRL | Qt::Key_F);
-    row("AcFindNext", "", "Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3);
-    row("AcFindPrev", "", "Vorigen Suchen", "Voriges Vorkommen suchen", Qt::SHIFT | Qt::Key_F3);
-    row("AcFindReplace", "", "Suchen und Ersetzen", "Suchen und Ersetzen", Qt::CTRL | Qt::Key_R);
-    row("AcAddBreak", "", "Haltepunkt hinzufügen", "Haltepunkt hinzufügen", none);
-    row("AcRemoveBreak", "", "Haltepunkt entfernen", "Haltepunkt entfernen", none);
+    row("AcClose", "", "&Beenden", "Programm beenden", Qt::CTRL | Qt::Key_Q);
+    row("AcNew", "Code", "&Neu", "Neu", Qt::CTRL | Qt::Key_N);
+    row("AcLoadCode", "Code", "&Laden", "Lädt einen Quelltext", Qt::CTRL | Qt::Key_L);
+    row("AcSaveCode", "Code", "&Speichern", "Speichert den Quelltext", Qt::CTRL | Qt::Key_S);
+    row("AcSaveCodeAs", "Code", "Speichern &unter...", "Speichert den Quelltext unter", Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    row("AcHelp", "", "&Hilfe", "Hilfe", Qt::Key_F1);
+    row("AcAbout", "", "&About...", "About...", none);
+    row("AcFontPlus", "", "&Schrift +", "vergrößert die Schriftart im Editor", Qt::CTRL | Qt::Key_Plus);
+    row("AcFontMinus", "", "S&chrift -", "verkleinert die Schriftart im Editor", Qt::CTRL | Qt::SHIFT | Qt::Key_Plus);
+    row("AcStart", "Run", "&Start", "Startet die Programmausführung", Qt::Key_F5);
+    row("AcStop", "Run", "St&op", "Stoppt die Programmausführung", Qt::Key_F8);
+    row("AcPause", "Run", "&Pause", "Hält das Programm an", Qt::Key_F6);
+    row("AcStep", "Run", "S&chritt", "Nächsten Befehl ausführen", Qt::Key_F7);
+    row("AcParse", "Run", "P&arse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9);
+    row("AcFind", "", "&Suchen", "Suchen", Qt::CTRL | Qt::Key_F);
+    row("AcFindNext", "", "&Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3);
+    row("AcFindPrev", "", "&Vorigen Suchen", "Voriges Vorkommen suchen", Qt::SHIFT | Qt::Key_F3);
+    row("AcFindReplace", "", "Suchen und &Ersetzen", "Suchen und Ersetzen", Qt::CTRL | Qt::Key_R);
+    row("AcAddBreak", "", "Haltepunkt &hinzufügen", "Haltepunkt hinzufügen", none);
+    row("AcRemoveBreak", "", "Haltepunkt ent&fernen", "Haltepunkt entfernen", none);
     row("AcDebugCode", "", "Debug Code laden", "Debug Code laden", Qt::CTRL | Qt::Key_D);
-    row("AcDelayMin", "", "Höchste Ausführungsgeschwindigkeit", "Höchste Ausführungsgeschwindigkeit", none);
-    row("AcDelayMax", "", "Niedrigste Ausführungsgeschwindigkeit", "Niedrigste Ausführungsgeschwindigkeit", none);
-    row("AcCopy", "Edit", "Kopieren", "Kopieren", Qt::CTRL | Qt::Key_C, "Auswahl in die Zwischenablage kopieren");
-    row("AcPaste", "Edit", "Einfügen", "Einfügen", Qt::CTRL | Qt::Key_V, "Inhalt der Zwischenablage einfügen");
-    row("AcCut", "Edit", "Ausschneiden", "Ausschneiden", Qt::CTRL | Qt::Key_X, "Auswahl in die Zwischenablage verschieben");
+    row("AcDelayMin", "", "&Höchste Ausführungsgeschwindigkeit", "Höchste Ausführungsgeschwindigkeit", none);
+    row("AcDelayMax", "", "&Niedrigste Ausführungsgeschwindigkeit", "Niedrigste Ausführungsgeschwindigkeit", none);
+    row("AcCopy", "Edit", "&Kopieren", "Kopieren", Qt::CTRL | Qt::Key_C, "Auswahl in die Zwischenablage kopieren");
+    row("AcPaste", "Edit", "&Einfügen", "Einfügen", Qt::CTRL | Qt::Key_V, "Inhalt der Zwischenablage einfügen");
+    row("AcCut", "Edit", "&Ausschneiden", "Ausschneiden", Qt::CTRL | Qt::Key_X, "Auswahl in die Zwischenablage verschieben");
     row("AcSelectAll", "Edit", "Alles &markieren", "Alles markieren", Qt::CTRL | Qt::Key_A, "Gesamtes Dokument auswählen");
-    row("AcEditorOptions", "", "Editor - Optionen", "Optionen und Informationen zum Editor", none);
+    row("AcEditorOptions", "", "&Editor - Optionen", "Optionen und Informationen zum Editor", none);
 }
 
 void WindowTest::actionTable()
@@ -258,7 +268,7 @@ void WindowTest::programBarAndMenus()
     QStringList titles;
     for (QAction* m : w->menuBar()->actions())
         titles << m->text();
-    QCOMPARE(titles, (QStringList{"Datei", "Bearbeiten", "Suchen", "Ansicht", "Programm", "?"}));
+    QCOMPARE(titles, (QStringList{"&Datei", "&Bearbeiten", "&Suchen", "&Ansicht", "&Programm", "&?"}));
     // The hidden debug menu's command still has its shortcut on the window.
     QVERIFY(w->actions().contains(w->action("AcDebugCode")));
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
@@ -274,9 +284,10 @@ void WindowTest::speed_data()
     QTest::addColumn<int>("delay");
     QTest::addColumn<int>("position");
     QTest::newRow("top speed") << 100 << false << 0 << 99;
-    QTest::newRow("track bar at its end") << 99 << true << 10 << 99;
+    QTest::newRow("track bar at its end is top speed") << 99 << true << 0 << 99;
+    QTest::newRow("one short of the end") << 98 << true << 20 << 98;
     QTest::newRow("slowest") << 0 << false << 1000 << 0;
-    QTest::newRow("above 100") << 150 << false << -500 << 99;
+    QTest::newRow("above 100") << 150 << false << 0 << 99;
     QTest::newRow("negative") << -5 << false << 1000 << 0;
     QTest::newRow("middle by track bar") << 50 << true << 500 << 50;
 }
@@ -360,31 +371,102 @@ void WindowTest::breakpointAtTopSpeedAndPause()
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
     QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
 
-    // Without the breakpoint, Pause at top speed leaves the marker where it was. While the run
-    // goes on, the scores follow but neither the variables nor the system values do.
-    w->MemoCodeGutterClick(4);
-    const QString points = w->findChild<QLabel*>("LPunkte")->text();
-    const QStringList sysVars = items("LBoxSysVars");
-    w->action("AcStart")->trigger();
-    QTest::qWait(50);
-    QVERIFY(w->runFlag());
-    QCOMPARE(w->plugin()->CurrentLine(), 4);
-    QVERIFY(w->findChild<QLabel*>("LPunkte")->text() != points);
-    QCOMPARE(items("LBoxSysVars"), sysVars);
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
-    w->action("AcPause")->trigger();
-    QVERIFY(waitIdle());
-    QCOMPARE(w->plugin()->CurrentLine(), 4);
-    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
-    // The next step moves it to the statement that executes next, one of the loop's lines.
-    w->action("AcStep")->trigger();
-    QVERIFY(QList<int>({2, 3, 4}).contains(w->plugin()->CurrentLine()));
-    QCOMPARE(w->plugin()->ShownImage(w->plugin()->CurrentLine()), w->plugin()->ImgCurrentLine);
     w->action("AcStop")->trigger();
     QVERIFY(waitIdle());
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
     QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
     QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= "});
+}
+
+// At top speed the window shows the game values and variables as they go, and a Pause shows the
+// truth: the marker on the statement that executes next, the values the program holds now.
+void WindowTest::pauseAtTopSpeedShowsTrueState()
+{
+    setCode("init(12, 20);\n"
+            "int i = 0;\n"
+            "while (true)\n"
+            "   i = i + 1;\n"
+            "endwhile\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QTest::qWait(150);
+    QVERIFY(w->runFlag());
+    QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"12", "20"}));
+    const QString seen = items("lBoxCodeVarValues").value(0);
+    QTRY_VERIFY(items("lBoxCodeVarValues").value(0) != seen);
+
+    w->action("AcPause")->trigger();
+    QVERIFY(waitIdle());
+    QVERIFY(w->IsRunning());
+    const vexo::TVariable* i = w->program()->VarList().Find("i");
+    QVERIFY(i);
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::fromStdString(i->Value())});
+    QCOMPARE(items("LBoxSysVars").mid(0, 4), (QStringList{"12", "20", "0", "0"}));
+    // The marker stands where the program goes on: stepping executes exactly that statement.
+    const int marked = w->plugin()->CurrentLine();
+    QVERIFY(marked == 3 || marked == 4);
+    const long long before = QString::fromStdString(i->Value()).toLongLong();
+    w->action("AcStep")->trigger();
+    const long long after = QString::fromStdString(i->Value()).toLongLong();
+    QCOMPARE(after, marked == 4 ? before + 1 : before);
+    QCOMPARE(w->plugin()->CurrentLine(), marked == 4 ? 3 : 4);
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::number(after)});
+}
+
+// The wait between two statements is the delay the track bar shows, to within a few milliseconds.
+void WindowTest::delayIsKept_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("20 ms") << 98 << 20;
+    QTest::newRow("40 ms") << 96 << 40;
+    QTest::newRow("100 ms") << 90 << 100;
+}
+
+void WindowTest::delayIsKept()
+{
+    QFETCH(int, speed);
+    QFETCH(int, delay);
+    setCode(kEndless);
+    w->SetSpeed(speed);
+    QCOMPARE(w->Delay(), delay);
+    w->action("AcStart")->trigger();
+    QVERIFY(w->IsRunning());
+    // The time between two line reports is one wait plus one statement.
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    clock.start();
+    auto report = std::move(w->program()->OnLineNumber);
+    w->program()->OnLineNumber = [&](vexo::TProgram* p, int ind) {
+        stamps.push_back(clock.elapsed());
+        report(p, ind);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stamps.size() >= 12, 12 * delay + 5000);
+    w->action("AcStop")->trigger();
+    std::vector<qint64> gaps;
+    for (size_t k = 2; k < stamps.size(); ++k)
+        gaps.push_back(stamps[k] - stamps[k - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps[gaps.size() / 2];
+    QVERIFY2(median >= delay - 1 && median <= delay + 10, qPrintable(QString("median %1 ms").arg(median)));
+}
+
+// A breakpoint's page stays in front even when the program wrote a message just before.
+void WindowTest::breakpointPageAfterMessage()
+{
+    setCode("message(\"vorher\");\nint i = 1;\n");
+    w->MemoCodeGutterClick(2);
+    for (int speed : {100, 90}) {
+        w->SetSpeed(speed);
+        w->action("AcStart")->trigger();
+        QVERIFY(waitIdle());
+        QVERIFY(w->IsRunning());
+        QCOMPARE(w->plugin()->CurrentLine(), 2);
+        QCOMPARE(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText(), QString("vorher"));
+        QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsBreaks"));
+        QCOMPARE(list("lBoxBreaks")->currentRow(), 0);
+        w->action("AcStop")->trigger();
+    }
 }
 
 void WindowTest::parseFailureLeavesIdle()
@@ -399,26 +481,31 @@ void WindowTest::parseFailureLeavesIdle()
     QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsErrors"));
 }
 
-void WindowTest::raisedFaultPausesOnStatement()
+// A fault ends the program like a run-time error: idle, the faulting line red, the values of the
+// moment kept in view; the next Start starts afresh.
+void WindowTest::raisedFaultEndsProgram()
 {
     setCode("int a = 0;\nint b = 1;\nb = b div a;\nb = 7;\n");
-    w->SetSpeed(100);
-    w->action("AcStart")->trigger();
-    QVERIFY(waitIdle());
-    // The fault is shown, listed with its line, and the program waits on that statement.
-    QCOMPARE(faults.size(), 1);
-    QVERIFY(w->IsRunning());
-    QVERIFY(!w->runFlag());
-    QCOMPARE(items("lBoxErrors").value(0), "Fehler in Zeile 3: " + faults.first());
-    QCOMPARE(w->plugin()->CurrentLine(), 3);
-    QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
-    // Step meets the same fault again; Stop then ends the program.
+    for (int round = 1; round <= 2; ++round) {
+        w->SetSpeed(round == 1 ? 100 : 90);
+        w->action("AcStart")->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !w->IsRunning(); }, 5000));
+        QCOMPARE(faults.size(), round);
+        QVERIFY(!w->runFlag());
+        QCOMPARE(items("lBoxErrors"), QStringList{"Fehler in Zeile 3: " + faults.last()});
+        QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
+        QVERIFY(!w->editor()->isReadOnly());
+        QCOMPARE(w->plugin()->CurrentLine(), -1);
+        QCOMPARE(w->RedMarkedLine(), 3);
+        QCOMPARE(items("lBoxCodeVarNames"), (QStringList{"a", "b"}));
+        QCOMPARE(items("lBoxCodeVarValues"), (QStringList{"= 0", "= 1"}));
+    }
+    // Step from there starts afresh too, on the first statement.
     w->action("AcStep")->trigger();
-    QCOMPARE(faults.size(), 2);
     QVERIFY(w->IsRunning());
+    QCOMPARE(w->plugin()->CurrentLine(), 1);
+    QVERIFY(items("lBoxCodeVarNames").isEmpty());
     w->action("AcStop")->trigger();
-    QVERIFY(!w->IsRunning());
-    QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
 }
 
 void WindowTest::runTimeErrorListed()
@@ -428,12 +515,18 @@ void WindowTest::runTimeErrorListed()
     w->program()->Error(4, "kaputt");
     QCOMPARE(items("lBoxErrors"), QStringList{"Fehler in Zeile 5: kaputt"});
     QCOMPARE(pageCaption("tsErrors"), QString("Fehler (1)"));
-    // A run-time entry has no line to jump to.
-    list("lBoxErrors")->setCurrentRow(0);
-    w->lBoxErrorsDblClick();
-    QCOMPARE(w->RedMarkedLine(), -1);
     w->action("AcStep")->trigger();
     QVERIFY(!w->IsRunning());
+    // A run-time entry jumps to its line like a parser's, and the editor takes the keys.
+    QApplication::setActiveWindow(w);
+    list("lBoxErrors")->setFocus();
+    list("lBoxErrors")->setCurrentRow(0);
+    QTest::keyClick(list("lBoxErrors"), Qt::Key_Return);
+    QCOMPARE(w->RedMarkedLine(), 5);
+    int line = 0, col = 0;
+    w->editor()->getCursorPosition(&line, &col);
+    QCOMPARE(line, 4);
+    QTRY_VERIFY(w->editor()->hasFocus());
 }
 
 void WindowTest::parserErrorsAndWarnings()
@@ -446,12 +539,21 @@ void WindowTest::parserErrorsAndWarnings()
     QVERIFY(errs.last().startsWith("Warnung: Zeile 3"));
     QCOMPARE(pageCaption("tsErrors"), QString("Fehler (%1)").arg(errs.size()));
     // Double-click jumps to the line and marks it red until the next activity in the editor.
-    list("lBoxErrors")->setCurrentRow(errs.size() - 1);
-    w->lBoxErrorsDblClick();
+    QApplication::setActiveWindow(w);
+    QListWidget* errors = list("lBoxErrors");
+    errors->setFocus();
+    errors->setCurrentRow(errs.size() - 1);
+    const QPoint at = errors->visualItemRect(errors->item(errs.size() - 1)).center();
+    QTest::mousePress(errors->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(errors->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(errors->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w->RedMarkedLine(), 3);
     int line = 0, col = 0;
     w->editor()->getCursorPosition(&line, &col);
     QCOMPARE(line, 2);
+    // The keys go to the editor now, not to the list.
+    QTRY_VERIFY(w->editor()->hasFocus());
+    QCOMPARE(errors->currentRow(), errs.size() - 1);
     QColor fore, back;
     QVERIFY(w->plugin()->ShownColors(3, fore, back));
     QCOMPARE(back, QColor(255, 0, 0));
@@ -672,16 +774,125 @@ void WindowTest::keysOnlyWhileRunning()
     QVERIFY(!enabled("AcLeft"));
 }
 
-void WindowTest::closeStopsProgram()
+void WindowTest::closeAsksWhileRunning()
 {
     setCode(kEndless);
     w->SetSpeed(100);
+    QStringList asked;
+    bool answer = false;
+    w->ConfirmBox = [&](const QString& text) {
+        asked << text;
+        return answer;
+    };
     w->action("AcStart")->trigger();
     QTest::qWait(30);
     QVERIFY(w->IsRunning());
-    w->close();
+    // "Nein" keeps the window and the run.
+    QVERIFY(!w->close());
+    QCOMPARE(asked, QStringList{QString::fromUtf8("Das Programm läuft noch. Beenden?")});
+    QVERIFY(w->IsRunning() && w->runFlag());
+    answer = true;
+    QVERIFY(w->close());
     QVERIFY(!w->IsRunning());
+    QCOMPARE(asked.size(), 2);
     QTest::qWait(30);
+    // An idle window closes without the question.
+    w->show();
+    QVERIFY(w->close());
+    QCOMPARE(asked.size(), 2);
+}
+
+// Every menu and every item in it has an accelerator of its own, and the keys reach them from
+// the editor: Alt+letter opens a menu, F10 the menu bar.
+void WindowTest::menusByKeyboard()
+{
+    auto mnemonic = [](const QString& text) {
+        const qsizetype at = text.indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    QSet<QChar> bar;
+    for (QAction* top : w->menuBar()->actions()) {
+        const QChar key = mnemonic(top->text());
+        QVERIFY2(!key.isNull() && !bar.contains(key), qPrintable(top->text()));
+        bar.insert(key);
+        QSet<QChar> inMenu;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QChar k = mnemonic(a->text());
+            QVERIFY2(!k.isNull() && !inMenu.contains(k), qPrintable(top->text() + " / " + a->text()));
+            inMenu.insert(k);
+        }
+    }
+    setCode("int a = 1;\n");
+    QApplication::setActiveWindow(w);
+    w->editor()->setFocus();
+    QTRY_VERIFY(w->editor()->hasFocus());
+    QTest::keyClick(w->editor(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() == w->menuBar()->findChild<QMenu*>("MIFile"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QCOMPARE(w->editor()->text(), QString("int a = 1;\n"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    w->editor()->setFocus();
+    QTest::keyClick(w->editor(), Qt::Key_F10);
+    QTRY_COMPARE(w->menuBar()->activeAction(), w->menuBar()->actions().first());
+    QCOMPARE(w->editor()->text(), QString("int a = 1;\n"));
+}
+
+void WindowTest::titleNamesFile()
+{
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder"));
+    w->editor()->setText("int a = 1;\n");
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder - Unbenannt*"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spiel.bxc");
+    w->SaveDialog = [path](const QString&, const QString&) { return path; };
+    w->action("AcSaveCode")->trigger();
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder - spiel.bxc"));
+    w->editor()->append("a = 2;\n");
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder - spiel.bxc*"));
+    w->action("AcSaveCode")->trigger();
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder - spiel.bxc"));
+    w->action("AcNew")->trigger();
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder"));
+    QVERIFY(w->LoadCodeFile(path));
+    QCOMPARE(w->windowTitle(), QString("BrixelBuilder - spiel.bxc"));
+    // The message boxes keep the product's name.
+    QCOMPARE(w->AppCaption(), QString("BrixelBuilder"));
+}
+
+// A run starts on the standard empty board; what the last game left is gone. A new text has no
+// executable-line marks.
+void WindowTest::startShowsFreshBoard()
+{
+    setCode("init(20, 30);\nsetPoints(5);\nnextStone();\nnextStone();\n");
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(w->board()->ColCount(), 20);
+    auto anyStone = [](const vexo::TStone& s, int cols, int rows) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (s.isStone(c, r))
+                    return true;
+        return false;
+    };
+    QVERIFY(anyStone(w->game()->Stone, 20, 30) && anyStone(w->game()->preview, 4, 4));
+    setCode("int i = 0;\nwhile (true)\n   i = i + 1;\nendwhile\n");
+    w->action("AcStep")->trigger();
+    QCOMPARE(w->board()->ColCount(), 10);
+    QCOMPARE(w->board()->RowCount(), 16);
+    QCOMPARE(w->game()->Field.ColCount(), 10);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 10; ++c)
+            QCOMPARE(w->game()->Field.GetCell(c, r)->Color, vexo::clWhite);
+    QVERIFY(!anyStone(w->game()->Stone, 20, 30) && !anyStone(w->game()->preview, 4, 4));
+    QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("0"));
+    QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"10", "16"}));
+    w->action("AcStop")->trigger();
+    QCOMPARE(w->plugin()->ShownImage(2), w->plugin()->ImgExecutable);
+    w->action("AcNew")->trigger();
+    QCOMPARE(w->plugin()->ShownImage(1), -1);
 }
 
 void WindowTest::caretStatus()
@@ -732,8 +943,10 @@ void WindowTest::examplesOpenAsCopies()
     w->FillExamplesMenu();
     QAction* entry = nullptr;
     for (QAction* a : menu->actions())
-        if (a->text() == "demo.bxc")
+        if (a->data().toString() == "demo.bxc")
             entry = a;
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), QString("&1 demo.bxc"));
     QVERIFY(entry);
     entry->trigger();
     QCOMPARE(w->CodeLines(), (std::vector<std::string>{"int a = 1;"}));
