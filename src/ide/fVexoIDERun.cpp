@@ -145,6 +145,10 @@ void TfrmVexoIDE::RunTick()
         QElapsedTimer slice;
         slice.start();
         HoldMessageLog(MemoLog, true);
+        // The marker cannot follow the statements at this speed; rather than stand on a line the
+        // program has long left, it goes until the program pauses.
+        if (debugPlugin->CurrentLine() != -1)
+            debugPlugin->setCurrentLine(-1);
         // Without breakpoints nothing needs the line of each statement at top speed; the
         // interpreter skips finding it when nobody listens.
         auto lineHandler = std::move(myProgram->OnLineNumber);

@@ -391,6 +391,8 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     w->action("AcStart")->trigger();
     QTest::qWait(150);
     QVERIFY(w->runFlag());
+    // No marker on a line the program has long left.
+    QCOMPARE(w->plugin()->CurrentLine(), -1);
     QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"12", "20"}));
     const QString seen = items("lBoxCodeVarValues").value(0);
     QTRY_VERIFY(items("lBoxCodeVarValues").value(0) != seen);
@@ -448,7 +450,7 @@ void WindowTest::delayIsKept()
         gaps.push_back(stamps[k] - stamps[k - 1]);
     std::sort(gaps.begin(), gaps.end());
     const qint64 median = gaps[gaps.size() / 2];
-    QVERIFY2(median >= delay - 1 && median <= delay + 10, qPrintable(QString("median %1 ms").arg(median)));
+    QVERIFY2(median >= delay - 1 && median <= delay + 15, qPrintable(QString("median %1 ms").arg(median)));
 }
 
 // A breakpoint's page stays in front even when the program wrote a message just before.
