@@ -155,7 +155,9 @@ TCaseVerdict JudgeCase(const TTaskCase& c, const TCaseRun& run, const TCheckLimi
     } else if (o.outOfMemory) {
         reasons.push_back("Speicher erschöpft (Grenze " + std::to_string(limits.memoryMiB) + " MiB)");
     } else if (o.exitCode == exParse && c.exitCode != exParse) {
-        reasons.push_back("Parserfehler: " + (o.parseErrors.empty() ? std::string() : o.parseErrors.front().text));
+        std::string first = o.parseErrors.empty() ? std::string() : o.parseErrors.front().text;
+        if (first.rfind("Fehler: ", 0) == 0) first.erase(0, 8);
+        reasons.push_back("Parserfehler: " + first);
     } else if (run.outputCut) {
         reasons.push_back("zu viel Ausgabe: mehr als " + std::to_string(limits.maxOutputLines) + " Zeilen oder " +
                           std::to_string(limits.maxOutputBytes >> 10) + " KiB");

@@ -155,10 +155,10 @@ private:
 
     void entry(const std::string& key, const std::string& value) {
         if (key == "Aufgabe") {
-            if (titleSeen)
-                error("\"Aufgabe:\" steht mehr als einmal in der Datei");
-            else if (current())
+            if (current())
                 error("\"Aufgabe:\" gehört vor den ersten Fall");
+            else if (titleSeen)
+                error("\"Aufgabe:\" steht mehr als einmal in der Datei");
             else if (value.empty())
                 error("nach \"Aufgabe:\" fehlt der Titel");
             titleSeen = true;
