@@ -114,13 +114,17 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
     }
 
     TCaseRunReader reader;
-    bool timedOut = false, flooded = false;
+    bool timedOut = false, flooded = false, cancelled = false;
     long long timedCase = -1;
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.caseSeconds);
     std::size_t total = 0;
     const std::size_t maxTotal = (limits.maxOutputBytes + (std::size_t{1} << 20)) * 2 * task.cases.size();
     char buf[65536];
     while (true) {
+        if (limits.cancel && limits.cancel->load()) {
+            cancelled = true;
+            break;
+        }
         long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (ms <= 0) {
             timedOut = true;
@@ -128,7 +132,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
             break;
         }
         struct pollfd p = {pipeFd[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 1000)));
+        int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 100)));
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
@@ -146,7 +150,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
             break;
         }
     }
-    if (timedOut || flooded) ::kill(pid, SIGKILL);
+    if (timedOut || flooded || cancelled) ::kill(pid, SIGKILL);
     ::close(pipeFd[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -164,7 +168,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
         if (missing == done.end()) return -1;
         open = missing - done.begin();
     }
-    reason = endReason(status, timedOut, flooded, limits);
+    reason = cancelled ? "abgebrochen" : endReason(status, timedOut, flooded, limits);
     return open;
 }
 
@@ -264,6 +268,7 @@ TSubmissionResult CheckSubmission(const TTask& task, const TSubmission& submissi
     std::size_t next = 0;
     while (next < n) {
         std::string reason;
+        if (limits.cancel && limits.cancel->load()) break;
         long long open = runChild(runner, task, submission.path, next, limits, runs, done, reason);
         if (open < 0) break;
         runs[static_cast<std::size_t>(open)] = TCaseRun{};

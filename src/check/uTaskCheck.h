@@ -2,6 +2,7 @@
 // the record in which a child process hands its runs to the checker.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct TCheckLimits {
     int memoryMiB = 512;
     // Submissions checked at the same time; 0: one per core.
     unsigned jobs = 0;
+    // When set and true, running children are ended and the remaining cases are not run.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // What one run of a case gave.
