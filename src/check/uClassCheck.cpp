@@ -34,6 +34,20 @@ bool isSource(const fs::path& p) {
     return ext == ".vc" || ext == ".bxc";
 }
 
+// A system error in German words, for the few that a teacher can act on.
+std::string systemError(int code) {
+    switch (code) {
+    case ENOENT: return "Datei nicht gefunden";
+    case EACCES: return "keine Leserechte";
+    case EISDIR: return "ist ein Ordner";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    case EAGAIN:
+    case ENOMEM: return "zu wenig Speicher oder Prozesse";
+    default: return "Systemfehler " + std::to_string(code);
+    }
+}
+
 void writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -79,7 +93,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
 
     int pipeFd[2];
     if (::pipe2(pipeFd, O_CLOEXEC) != 0) {
-        reason = "kein Kanal zum Prüfprozess: " + std::string(std::strerror(errno));
+        reason = "kein Kanal zum Prüfprozess: " + systemError(errno);
         return static_cast<long long>(first);
     }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -109,7 +123,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
     if (devNull >= 0) ::close(devNull);
     if (pid < 0) {
         ::close(pipeFd[0]);
-        reason = "kein Prüfprozess: " + std::string(std::strerror(errno));
+        reason = "kein Prüfprozess: " + systemError(errno);
         return static_cast<long long>(first);
     }
 
@@ -256,12 +270,14 @@ TSubmissionResult CheckSubmission(const TTask& task, const TSubmission& submissi
     TSubmissionResult result;
     result.name = submission.name;
     result.path = submission.path;
-    std::vector<std::string> source;
-    TTextEncoding enc = TTextEncoding::utf8;
-    if (!ReadTextFile(submission.path, source, enc, result.readError)) {
-        result.readError = "nicht lesbar: " + result.readError;
+    // The child reads the source; here only whether it can be read at all, so that a huge file
+    // costs this process nothing.
+    int fd = ::open(submission.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.readError = "nicht lesbar: " + systemError(errno);
         return result;
     }
+    ::close(fd);
     const std::size_t n = task.cases.size();
     std::vector<TCaseRun> runs(n);
     std::vector<bool> done(n, false);

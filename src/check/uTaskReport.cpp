@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "uTextCodec.h"
@@ -198,6 +199,11 @@ std::string BoardSvg(const std::vector<std::string>& rows, const std::string& la
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w + 2 << "\" height=\"" << hgt + 2 << "\" role=\"img\" aria-label=\""
       << esc(label) << "\"><rect x=\"1\" y=\"1\" width=\"" << w << "\" height=\"" << hgt
       << "\" fill=\"#FFFFFF\" stroke=\"#888\"/>";
+    // A faint grid, so that an empty board still reads as a board.
+    s << "<path stroke=\"#E4E4E4\" stroke-width=\"1\" d=\"";
+    for (std::size_t c = 1; c < cols; ++c) s << 'M' << 1 + c * cell << " 1V" << 1 + hgt;
+    for (std::size_t r = 1; r < cells.size(); ++r) s << 'M' << "1 " << 1 + r * cell << 'H' << 1 + w;
+    s << "\"/>";
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c) {
             if (ResolveColor(cells[r][c]) == clWhite) continue;
@@ -237,10 +243,13 @@ std::string TaskHtml(const TTask& task, const std::vector<TSubmissionResult>& re
                 break;
             }
         if (parsed) {
+            // The lines the errors name; a source too large to be a learner's program is left out.
             std::vector<std::string> source;
             TTextEncoding enc = TTextEncoding::utf8;
             std::string why;
-            ReadTextFile(r.path, source, enc, why);
+            std::error_code ec;
+            if (std::filesystem::file_size(r.path, ec) < (std::uintmax_t{16} << 20) && !ec)
+                ReadTextFile(r.path, source, enc, why);
             h << "<h3 class=\"bad\">Fehler des Parsers</h3>\n<table>";
             for (const TMessageLine& m : parsed->run.outcome.parseErrors) {
                 h << "<tr><td>" << esc(m.text) << "</td><td>";

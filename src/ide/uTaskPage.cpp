@@ -94,7 +94,7 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     memoDiff->setFont(DesignFont("Lucida Console", 13));
     split->addWidget(tvCases);
     split->addWidget(memoDiff);
-    split->setSizes({220, 400});
+    split->setSizes({300, 340});
     split->setStretchFactor(1, 1);
     l->addWidget(split, 1);
     connect(tvCases, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -154,6 +154,7 @@ bool TTaskPage::Check(const QString& taskFile)
     task = std::move(t);
     for (std::size_t i = 0; i < task->cases.size(); ++i) {
         auto* item = new QTreeWidgetItem({caseCaption(*task, static_cast<int>(i)), "wird geprüft …"});
+        item->setToolTip(0, item->text(0));
         tvCases->addTopLevelItem(item);
     }
 

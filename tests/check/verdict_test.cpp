@@ -221,7 +221,7 @@ TEST(Isolation, AHangingOrCrashingRunIsEndedAndTheNextCaseStillRuns) {
 
     TSubmissionResult unreadable = CheckSubmission(task, {"u", "/nonexistent/x.vc"}, VEXO_PATH, limits);
     EXPECT_EQ(unreadable.Passed(), 0);
-    EXPECT_EQ(unreadable.FirstFailure(task).rfind("nicht lesbar: ", 0), 0u);
+    EXPECT_EQ(unreadable.FirstFailure(task), "nicht lesbar: Datei nicht gefunden");
 }
 
 TEST(Submissions, FoldersAreSearchedAndSortedFilesTakenAsGiven) {
