@@ -28,6 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves terabytes of address space for its shadow memory: a limit on the
+// address space would stop the child before it starts. Its own allocator limits stand in.
+constexpr bool LimitAddressSpace = false;
+#else
+constexpr bool LimitAddressSpace = true;
+#endif
+
 bool isSource(const fs::path& p) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -96,6 +104,21 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
         reason = "kein Kanal zum Prüfprozess: " + systemError(errno);
         return static_cast<long long>(first);
     }
+    std::vector<std::string> env;
+    std::vector<char*> envp;
+    if (!LimitAddressSpace) {
+        std::string asan;
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+                asan = std::string(*e + 13) + ":";
+            else
+                env.emplace_back(*e);
+        }
+        env.push_back("ASAN_OPTIONS=" + asan + "allocator_may_return_null=1:max_allocation_size_mb=" +
+                      std::to_string(limits.memoryMiB) + ":hard_rss_limit_mb=" + std::to_string(limits.memoryMiB * 4 + 512));
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const rlim_t memory = static_cast<rlim_t>(limits.memoryMiB) << 20;
     const rlim_t cpu = static_cast<rlim_t>(limits.caseSeconds) * (task.cases.size() - first) + 2;
@@ -105,7 +128,7 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
         // Only async-signal-safe calls from here to exec.
         struct rlimit r;
         r.rlim_cur = r.rlim_max = memory;
-        ::setrlimit(RLIMIT_AS, &r);
+        if (LimitAddressSpace) ::setrlimit(RLIMIT_AS, &r);
         r.rlim_cur = cpu;
         r.rlim_max = cpu + 1;
         ::setrlimit(RLIMIT_CPU, &r);
@@ -116,7 +139,10 @@ long long runChild(const std::string& runner, const TTask& task, const std::stri
             ::dup2(devNull, 0);
             ::dup2(devNull, 2);
         }
-        ::execv(argv[0], argv.data());
+        if (LimitAddressSpace)
+            ::execv(argv[0], argv.data());
+        else
+            ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(pipeFd[1]);
