@@ -94,7 +94,7 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     memoDiff->setFont(DesignFont("Lucida Console", 13));
     split->addWidget(tvCases);
     split->addWidget(memoDiff);
-    split->setSizes({300, 340});
+    split->setSizes({220, 400});
     split->setStretchFactor(1, 1);
     l->addWidget(split, 1);
     connect(tvCases, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
