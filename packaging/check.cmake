@@ -86,7 +86,9 @@ elseif(CHECK STREQUAL "install")
     share/mime/packages/${APP_ID}.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
     share/man/man1/vexo.1.gz
-    share/doc/brixelbuilder/VexoCode.md)
+    share/doc/brixelbuilder/VexoCode.md
+    share/doc/brixelbuilder/Aufgaben.md
+    share/brixelbuilder/Code/aufgaben/zaehlen.aufgabe)
   if(IDE)
     list(APPEND expected bin/brixelbuilder share/man/man1/brixelbuilder.1.gz)
   endif()

@@ -9,10 +9,14 @@
 #include <cstdlib>
 
 #include "fBrixelBuilderIDE.h"
+#include "uClassCheck.h"
 #include "uLogo.h"
 
 int main(int argc, char* argv[])
 {
+    // "Aufgabe prüfen" runs the cases in copies of this program, without a window.
+    if (vexo::IsChildMode(argc, argv))
+        return vexo::ChildMain(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("BrixelBuilder");
     QGuiApplication::setDesktopFileName(BB_APP_ID);

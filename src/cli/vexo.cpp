@@ -1,27 +1,22 @@
 // vexo: checks and runs VexoCode files without a window, for teachers, scripts and tests.
-#include <pthread.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "uClassCheck.h"
+#include "uHeadlessRun.h"
+#include "uTaskReport.h"
 #include "uTextCodec.h"
-#include "uTickCount.h"
-#include "uVcSandbox.h"
-#include "uVexoParser.h"
 
 namespace {
 
 using namespace vexo;
-
-// Room for the recursion of deeply nested trees; only the pages in use take memory.
-constexpr std::size_t StackSize = std::size_t{64} << 20;
-
-enum TExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFault = 4, exStepLimit = 5 };
 
 const char* const HelpText =
     "vexo – prüft und startet VexoCode-Programme ohne Fenster.\n"
@@ -29,7 +24,9 @@ const char* const HelpText =
     "Aufruf:\n"
     "  vexo check DATEI          prüft DATEI wie \"Parse\" in der Entwicklungsumgebung\n"
     "  vexo run [OPTIONEN] DATEI prüft DATEI und führt das Programm bis zu seinem Ende aus\n"
-    "  vexo --help               zeigt diese Hilfe\n"
+    "  vexo pruefe [OPTIONEN] AUFGABE DATEI|ORDNER...\n"
+    "                            prüft Abgaben gegen die Fälle einer Aufgabendatei (.aufgabe)\n"
+  "  vexo --help               zeigt diese Hilfe\n"
     "\n"
     "Ausgabe:\n"
     "  Zuerst die Fehlerzeilen des Parsers, dann seine Warnungen, je eine Zeile.\n"
@@ -61,59 +58,42 @@ const char* const HelpText =
     "  2  falscher Aufruf oder Datei nicht lesbar (Meldung auf der Standardfehlerausgabe)\n"
     "  3  ein Laufzeitfehler hat das Programm beendet\n"
     "  4  ein Rechenfehler hat das Programm beendet\n"
-    "  5  die Schrittgrenze (--max-steps) hat das Programm beendet\n";
+    "  5  die Schrittgrenze (--max-steps) hat das Programm beendet\n"
+    "\n"
+    "pruefe führt jeden Fall der AUFGABE für jede Abgabe aus; ein ORDNER steht für alle Dateien\n"
+    ".vc und .bxc darin und darunter. Jede Abgabe läuft in einem eigenen Prozess mit Grenzen für\n"
+    "Schritte, Zeit und Speicher, so viele gleichzeitig wie Kerne da sind. Ausgegeben wird eine\n"
+    "Tabelle mit einer Zeile je Abgabe: bestandene Fälle, Schritte, der erste nicht bestandene Fall\n"
+    "und warum. Das Format der Aufgabendatei beschreibt docs/Aufgaben.md.\n"
+    "\n"
+    "Optionen von pruefe:\n"
+    "  --csv DATEI       schreibt die Tabelle zusätzlich als CSV (Semikolon, UTF-8)\n"
+    "  --html DATEI      schreibt einen Bericht als HTML-Seite: je Abgabe die Fälle mit erwarteter\n"
+    "                    und erhaltener Ausgabe, die Fehler des Parsers und das Spielfeld als Bild\n"
+    "  --max-steps N     Schrittgrenze für Fälle ohne eigene \"Schrittgrenze\" (Vorgabe 1000000)\n"
+    "  --seconds N       Zeitgrenze je Fall in Sekunden (Vorgabe 10)\n"
+    "  --memory-mib N    Speichergrenze je Abgabe in MiB (Vorgabe 512)\n"
+    "  --jobs N          so viele Abgaben gleichzeitig (Vorgabe: ein Prozess je Kern)\n"
+    "\n"
+    "Rückgabewert von pruefe:\n"
+    "  0  jede Abgabe hat jeden Fall bestanden\n"
+    "  1  mindestens eine Abgabe hat einen Fall nicht bestanden\n"
+    "  2  falscher Aufruf, Aufgabendatei fehlerhaft (Zeilen DATEI:ZEILE: Meldung auf der\n"
+    "     Standardfehlerausgabe), keine Abgabe gefunden oder Bericht nicht schreibbar\n";
 
 struct TOptions {
-    bool run = false;
+    std::string command;
     std::string file;
-    bool trace = false;
-    bool board = false;
-    long long maxSteps = -1;
-    bool seeded = false;
-    std::uint32_t seed = 0;
-    long long tickMs = -1;
-    std::map<long long, TKey> keys;  // step (from 1) -> key
+    TRunOptions run;
+    // pruefe
+    std::vector<std::string> submissions;
+    std::string csv, html;
+    TCheckLimits limits;
 };
 
 int usage(const std::string& msg) {
     std::cerr << "vexo: " << msg << "\n" << "Aufruf: vexo check DATEI | vexo run [OPTIONEN] DATEI | vexo --help\n";
     return exUsage;
-}
-
-// A whole decimal number within [0, max]; false for anything else.
-bool readCount(const std::string& text, unsigned long long max, unsigned long long& value) {
-    if (text.empty() || text.size() > 20) return false;
-    unsigned long long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        unsigned d = static_cast<unsigned>(c - '0');
-        if (v > (max - d) / 10) return false;
-        v = v * 10 + d;
-    }
-    value = v;
-    return true;
-}
-
-bool readKeys(const std::string& list, std::map<long long, TKey>& keys, std::string& error) {
-    static const std::map<std::string, TKey> names = {
-        {"left", kLeft}, {"right", kRight}, {"down", kDown}, {"rotate", kRotate}};
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        std::size_t comma = list.find(',', from);
-        std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        std::size_t colon = item.find(':');
-        unsigned long long step = 0;
-        auto key = colon == std::string::npos ? names.end() : names.find(item.substr(colon + 1));
-        if (colon == std::string::npos || !readCount(item.substr(0, colon), 1ULL << 62, step) || step == 0 ||
-            key == names.end()) {
-            error = "ungültiger Tastendruck \"" + item + "\" in --keys (erwartet SCHRITT:TASTE, TASTE aus left, right, down, rotate)";
-            return false;
-        }
-        keys[static_cast<long long>(step)] = key->second;
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    return true;
 }
 
 // Reads the command line; false with exit code `code` when the run must not go on.
@@ -127,19 +107,25 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         std::cout << HelpText;
         return false;
     }
-    if (args[0] != "check" && args[0] != "run") {
+    if (args[0] != "check" && args[0] != "run" && args[0] != "pruefe") {
         code = usage("unbekannter Befehl \"" + args[0] + "\"");
         return false;
     }
-    o.run = args[0] == "run";
+    o.command = args[0];
+    const bool check = o.command == "check", run = o.command == "run", pruefe = o.command == "pruefe";
+    o.run.run = run;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool isOption = a.size() > 1 && a[0] == '-';
-        if (isOption && !o.run) {
+        if (isOption && check) {
             code = usage("check kennt keine Optionen: " + a);
             return false;
         }
         if (!isOption) {
+            if (pruefe) {
+                (o.file.empty() ? o.file : o.submissions.emplace_back()) = a;
+                continue;
+            }
             if (!o.file.empty()) {
                 code = usage("mehr als eine Datei angegeben");
                 return false;
@@ -147,9 +133,13 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             o.file = a;
             continue;
         }
-        if (a == "--trace") { o.trace = true; continue; }
-        if (a == "--board") { o.board = true; continue; }
-        if (a != "--max-steps" && a != "--seed" && a != "--tick-ms" && a != "--keys") {
+        if (run && a == "--trace") { o.run.trace = true; continue; }
+        if (run && a == "--board") { o.run.board = true; continue; }
+        const bool known = a == "--max-steps" ||
+                           (run && (a == "--seed" || a == "--tick-ms" || a == "--keys")) ||
+                           (pruefe && (a == "--csv" || a == "--html" || a == "--seconds" || a == "--memory-mib" ||
+                                       a == "--jobs"));
+        if (!known) {
             code = usage("unbekannte Option " + a);
             return false;
         }
@@ -161,34 +151,46 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         unsigned long long n = 0;
         if (a == "--keys") {
             std::string error;
-            if (!readKeys(v, o.keys, error)) {
-                code = usage(error);
+            if (!ReadKeyList(v, o.run.keys, error)) {
+                code = usage(error + " in --keys " + KeyListHint);
                 return false;
             }
         } else if (a == "--seed") {
-            if (!readCount(v, 0xFFFFFFFFULL, n)) {
+            if (!ReadCount(v, 0xFFFFFFFFULL, n)) {
                 code = usage("--seed erwartet eine ganze Zahl von 0 bis 4294967295, nicht \"" + v + "\"");
                 return false;
             }
-            o.seeded = true;
-            o.seed = static_cast<std::uint32_t>(n);
+            o.run.seeded = true;
+            o.run.seed = static_cast<std::uint32_t>(n);
+        } else if (a == "--csv" || a == "--html") {
+            (a == "--csv" ? o.csv : o.html) = v;
+        } else if (a == "--seconds" || a == "--memory-mib" || a == "--jobs") {
+            if (!ReadCount(v, 1000000, n) || n == 0) {
+                code = usage(a + " erwartet eine ganze Zahl von 1 bis 1000000, nicht \"" + v + "\"");
+                return false;
+            }
+            if (a == "--seconds") o.limits.caseSeconds = static_cast<int>(n);
+            else if (a == "--memory-mib") o.limits.memoryMiB = static_cast<int>(n);
+            else o.limits.jobs = static_cast<unsigned>(n);
         } else {
-            if (!readCount(v, 1ULL << 62, n)) {
+            if (!ReadCount(v, 1ULL << 62, n)) {
                 code = usage(a + " erwartet eine ganze Zahl ab 0, nicht \"" + v + "\"");
                 return false;
             }
-            (a == "--max-steps" ? o.maxSteps : o.tickMs) = static_cast<long long>(n);
+            if (a == "--tick-ms") o.run.tickMs = static_cast<long long>(n);
+            else if (pruefe) o.limits.defaultMaxSteps = static_cast<long long>(n);
+            else o.run.maxSteps = static_cast<long long>(n);
         }
     }
     if (o.file.empty()) {
-        code = usage("keine Datei angegeben");
+        code = usage(pruefe ? "keine Aufgabendatei angegeben" : "keine Datei angegeben");
+        return false;
+    }
+    if (pruefe && o.submissions.empty()) {
+        code = usage("keine Abgabe angegeben (Dateien oder Ordner nach der Aufgabendatei)");
         return false;
     }
     return true;
-}
-
-void printMessages(const TMessageLines& lines) {
-    for (const TMessageLine& m : lines) std::cout << m.text << '\n';
 }
 
 int runFile(const TOptions& o) {
@@ -199,108 +201,70 @@ int runFile(const TOptions& o) {
         std::cerr << "vexo: " << error << '\n';
         return exUsage;
     }
-
-    // A virtual clock when asked for: it starts at 0 and advances by a fixed amount per step.
-    // It must be in place before the board is sized, which starts the game clock.
-    std::uint32_t virtualTicks = 0;
-    if (o.run && o.tickMs >= 0) SetTickSource([&virtualTicks] { return virtualTicks; });
-    struct TClockReset {
-        bool active;
-        ~TClockReset() { if (active) SetTickSource({}); }
-    } clockReset{o.run && o.tickMs >= 0};
-
-    TSandboxBrixel sandbox;
-    sandbox.OnMsg = [](const std::string& msg) { std::cout << msg << '\n'; };
-    sandbox.init(10, 16);  // the board size of the IDE's game view
-    TProgram prog;
-    sandbox.AddFunctions(prog);
-
-    TMessageLines errors, warnings;
-    bool ok = ParseProgram(lines, prog, errors, warnings);
-    printMessages(errors);
-    printMessages(warnings);
-    if (!ok) return exParse;
-    if (!o.run) return exOk;
-
-    if (o.seeded) sandbox.seedRandom(o.seed);
-    sandbox.setStd();
-
-    bool runError = false;
-    // Lines are followed only when they are printed; a fault asks the program for its line.
-    if (o.trace) prog.OnLineNumber = [](TProgram*, int ind) { std::cout << '@' << ind + 1 << '\n'; };
-    prog.OnCodeError = [&](TProgram*, int line, const std::string& msg) {
-        runError = true;
-        std::cout << "Fehler in Zeile " << line + 1 << ": " << msg << '\n';
-    };
-
-    int result = exOk;
-    prog.Run();
-    for (long long step = 1;; ++step) {
-        if (o.maxSteps >= 0 && step > o.maxSteps) {
-            result = exStepLimit;
-            break;
-        }
-        if (!o.keys.empty())
-            if (auto k = o.keys.find(step); k != o.keys.end()) sandbox.lKey = k->second;
-        if (o.tickMs >= 0) virtualTicks += static_cast<std::uint32_t>(o.tickMs);
-        bool more = false;
-        try {
-            more = prog.Next();
-        } catch (const std::exception& fault) {
-            // A raised fault leaves the statement current; the headless run ends with it.
-            std::cout << "Fehler in Zeile " << prog.CurrentLine() + 1 << ": " << fault.what() << '\n';
-            result = exFault;
-            break;
-        }
-        if (!more) {
-            result = runError ? exRunError : exOk;
-            break;
-        }
-    }
-    if (prog.State() == TProgramState::running) {
-        prog.stop();
-        prog.Finish();
-    }
-
-    if (o.board) {
-        for (const std::string& row : sandbox.Field.StoreLines()) std::cout << row << '\n';
-        std::cout << "Level " << sandbox.level << ", Punkte " << sandbox.points << ", Reihen " << sandbox.lines << '\n';
-    }
-    return result;
+    return RunSource(lines, o.run, [](const std::string& line) {
+               std::cout << line << '\n';
+               return true;
+           }).exitCode;
 }
 
-struct TMainCall {
-    std::vector<std::string> args;
-    int code = exOk;
-};
+bool writeReport(const std::string& file, const std::string& text) {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f << text;
+    f.close();
+    if (f) return true;
+    std::cerr << "vexo: Bericht \"" << file << "\" nicht schreibbar\n";
+    return false;
+}
 
-void* mainThread(void* arg) {
-    auto* call = static_cast<TMainCall*>(arg);
-    TOptions o;
-    int code = exOk;
-    if (readOptions(call->args, o, code)) code = runFile(o);
-    std::cout.flush();
-    call->code = code;
-    return nullptr;
+int checkClass(const TOptions& o) {
+    TTask task;
+    std::vector<TTaskError> taskErrors;
+    if (!LoadTask(o.file, task, taskErrors)) {
+        for (const TTaskError& e : taskErrors) std::cerr << e.Format() << '\n';
+        return exUsage;
+    }
+    std::vector<std::string> problems;
+    std::vector<TSubmission> submissions = CollectSubmissions(o.submissions, problems);
+    for (const std::string& p : problems) std::cerr << "vexo: " << p << '\n';
+    if (submissions.empty()) {
+        std::cerr << "vexo: keine Abgabe gefunden\n";
+        return exUsage;
+    }
+    const std::string runner = OwnExecutable();
+    if (runner.empty()) {
+        std::cerr << "vexo: das eigene Programm ist nicht zu finden\n";
+        return exUsage;
+    }
+    // The progress line is for a person watching; a redirected error stream stays clean.
+    const bool progress = ::isatty(2) == 1;
+    std::vector<TSubmissionResult> results =
+        CheckClass(task, submissions, runner, o.limits, [&](std::size_t done, std::size_t total) {
+            if (progress) std::cerr << "\rgeprüft: " << done << " von " << total << " Abgaben" << std::flush;
+        });
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    std::cout << TaskTable(task, results);
+    bool written = true;
+    if (!o.csv.empty()) written = writeReport(o.csv, TaskCsv(task, results)) && written;
+    if (!o.html.empty()) written = writeReport(o.html, TaskHtml(task, results)) && written;
+    if (!written) return exUsage;
+    for (const TSubmissionResult& r : results)
+        if (!r.AllPassed(task)) return 1;
+    return exOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (IsChildMode(argc, argv)) return ChildMain(argc, argv);
     std::ios::sync_with_stdio(false);
-    TMainCall call;
-    for (int i = 1; i < argc; ++i) call.args.emplace_back(argv[i]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int code = exOk;
     // Programs may nest expressions and blocks deeply; the tree is built, run and freed by
     // recursive code, so the work runs on a thread with a generous stack.
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, StackSize);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, mainThread, &call) != 0) {
-        mainThread(&call);
-    } else {
-        pthread_join(thread, nullptr);
-    }
-    pthread_attr_destroy(&attr);
-    return call.code;
+    RunWithLargeStack([&] {
+        TOptions o;
+        if (readOptions(args, o, code)) code = o.command == "pruefe" ? checkClass(o) : runFile(o);
+        std::cout.flush();
+    });
+    return code;
 }

@@ -39,6 +39,7 @@
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uSplitterPaint.h"
+#include "uTaskPage.h"
 #include "uTextCodec.h"
 #include "uVcTypes.h"
 #include "uVexoCompletion.h"
@@ -77,6 +78,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     createActions();
     createLayout();
     createMenus();
+    InstallTaskPage(this, PctrlMsg, tsErrors, menuProgram, [this] { return CodeLines(); });
     setupEditor();
     // The options' key handling is attached first: the completion pop-ups see keys before it.
     setupEditorOptions();

@@ -1,0 +1,173 @@
+// The headless run shared by `vexo run` and the task check.
+#include "uHeadlessRun.h"
+
+#include <pthread.h>
+
+#include <exception>
+#include <new>
+
+#include "uTickCount.h"
+#include "uVcSandbox.h"
+
+namespace vexo {
+
+namespace {
+
+// Room for the recursion of deeply nested trees; only the pages in use take memory.
+constexpr std::size_t StackSize = std::size_t{64} << 20;
+
+void* runWork(void* arg) {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadCount(const std::string& text, unsigned long long max, unsigned long long& value) {
+    if (text.empty() || text.size() > 20) return false;
+    unsigned long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        unsigned d = static_cast<unsigned>(c - '0');
+        if (v > (max - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    value = v;
+    return true;
+}
+
+bool ReadKeyList(const std::string& list, std::map<long long, TKey>& keys, std::string& error) {
+    static const std::map<std::string, TKey> names = {
+        {"left", kLeft}, {"right", kRight}, {"down", kDown}, {"rotate", kRotate}};
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t comma = list.find(',', from);
+        std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        std::size_t colon = item.find(':');
+        unsigned long long step = 0;
+        auto key = colon == std::string::npos ? names.end() : names.find(item.substr(colon + 1));
+        if (colon == std::string::npos || !ReadCount(item.substr(0, colon), 1ULL << 62, step) || step == 0 ||
+            key == names.end()) {
+            error = "ungültiger Tastendruck \"" + item + "\"";
+            return false;
+        }
+        keys[static_cast<long long>(step)] = key->second;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return true;
+}
+
+TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions& o, const TRunSink& out) {
+    TRunOutcome result;
+    bool more = true;
+    auto emit = [&](const std::string& line) {
+        if (!out(line)) more = false;
+    };
+
+    // A virtual clock when asked for: it starts at 0 and advances by a fixed amount per step.
+    // It must be in place before the board is sized, which starts the game clock.
+    std::uint32_t virtualTicks = 0;
+    const bool virtualClock = o.run && o.tickMs >= 0;
+    if (virtualClock) SetTickSource([&virtualTicks] { return virtualTicks; });
+    struct TClockReset {
+        bool active;
+        ~TClockReset() { if (active) SetTickSource({}); }
+    } clockReset{virtualClock};
+
+    TSandboxBrixel sandbox;
+    sandbox.OnMsg = [&](const std::string& msg) { emit(msg); };
+    sandbox.init(10, 16);  // the board size of the IDE's game view
+    TProgram prog;
+    sandbox.AddFunctions(prog);
+
+    TMessageLines errors, warnings;
+    bool ok = ParseProgram(source, prog, errors, warnings);
+    for (const TMessageLine& m : errors) emit(m.text);
+    for (const TMessageLine& m : warnings) emit(m.text);
+    result.parseErrors = std::move(errors);
+    auto keepBoard = [&] {
+        result.board = sandbox.Field.StoreLines();
+        result.level = sandbox.level;
+        result.points = sandbox.points;
+        result.rows = sandbox.lines;
+    };
+    if (!ok) {
+        result.exitCode = exParse;
+        keepBoard();
+        return result;
+    }
+    if (!o.run) return result;
+
+    if (o.seeded) sandbox.seedRandom(o.seed);
+    sandbox.setStd();
+
+    bool runError = false;
+    // Lines are followed only when they are printed; a fault asks the program for its line.
+    if (o.trace) prog.OnLineNumber = [&](TProgram*, int ind) { emit('@' + std::to_string(ind + 1)); };
+    prog.OnCodeError = [&](TProgram*, int line, const std::string& msg) {
+        runError = true;
+        emit("Fehler in Zeile " + std::to_string(line + 1) + ": " + msg);
+    };
+
+    prog.Run();
+    for (long long step = 1;; ++step) {
+        if (o.maxSteps >= 0 && step > o.maxSteps) {
+            result.exitCode = exStepLimit;
+            break;
+        }
+        if (!more) {
+            result.stopped = true;
+            break;
+        }
+        if (!o.keys.empty())
+            if (auto k = o.keys.find(step); k != o.keys.end()) sandbox.lKey = k->second;
+        if (virtualClock) virtualTicks += static_cast<std::uint32_t>(o.tickMs);
+        bool going = false;
+        result.steps = step;
+        try {
+            going = prog.Next();
+        } catch (const std::bad_alloc& fault) {
+            result.outOfMemory = true;
+            emit("Fehler in Zeile " + std::to_string(prog.CurrentLine() + 1) + ": " + fault.what());
+            result.exitCode = exFault;
+            break;
+        } catch (const std::exception& fault) {
+            // A raised fault leaves the statement current; the headless run ends with it.
+            emit("Fehler in Zeile " + std::to_string(prog.CurrentLine() + 1) + ": " + fault.what());
+            result.exitCode = exFault;
+            break;
+        }
+        if (!going) {
+            result.exitCode = runError ? exRunError : exOk;
+            break;
+        }
+    }
+    if (prog.State() == TProgramState::running) {
+        prog.stop();
+        prog.Finish();
+    }
+
+    keepBoard();
+    if (o.board) {
+        for (const std::string& row : result.board) emit(row);
+        emit("Level " + std::to_string(result.level) + ", Punkte " + std::to_string(result.points) + ", Reihen " +
+             std::to_string(result.rows));
+    }
+    return result;
+}
+
+void RunWithLargeStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, StackSize);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, runWork, const_cast<std::function<void()>*>(&work)) != 0) {
+        work();
+    } else {
+        pthread_join(thread, nullptr);
+    }
+    pthread_attr_destroy(&attr);
+}
+
+}  // namespace vexo

@@ -1,0 +1,304 @@
+// The task check page: the chosen task's cases run on the editor's text in child processes, on a
+// worker thread, so the window neither blocks nor flickers while they run.
+#include "uTaskPage.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "uClassCheck.h"
+#include "uFonts.h"
+#include "uIniFile.h"
+#include "uTaskReport.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString caseCaption(const vexo::TTask& task, int i)
+{
+    return QString("Fall %1 \"%2\"").arg(i + 1).arg(q(task.cases[static_cast<std::size_t>(i)].name));
+}
+
+// Board rows in the ".#" form, bottom `count` rows.
+QStringList plainRows(const std::vector<std::string>& rows, std::size_t count)
+{
+    QStringList out;
+    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
+        QString line;
+        for (const QString& cell : q(rows[r]).split(','))
+            line += cell.trimmed().compare("clWhite", Qt::CaseInsensitive) == 0 ? '.' : '#';
+        out << line;
+    }
+    return out;
+}
+
+// Two columns of text side by side, rows that differ marked with "!".
+void sideBySide(QString& text, const QStringList& want, const QStringList& got, bool compare)
+{
+    int width = QString("Erwartet").size();
+    for (const QString& s : want)
+        width = qMax(width, qMin<int>(static_cast<int>(s.size()), 40));
+    text += QString("      %1 | Erhalten\n").arg(QString("Erwartet"), -width);
+    const qsizetype rows = qMax(want.size(), got.size());
+    for (qsizetype i = 0; i < rows; ++i) {
+        const bool differs = compare && (i >= want.size() || i >= got.size() || want[i] != got[i]);
+        text += QString("%1 %2  %3 | %4\n")
+                    .arg(differs ? "!" : " ")
+                    .arg(i + 1, 3)
+                    .arg(i < want.size() ? want[i] : QString(), -width)
+                    .arg(i < got.size() ? got[i] : QString());
+    }
+}
+
+}  // namespace
+
+TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* parent)
+    : QWidget(parent), codeLines(std::move(lines)), runner(q(vexo::OwnExecutable()))
+{
+    setObjectName("PnTask");
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    lTitle = new QLabel("Noch keine Aufgabe geprüft: Programm → Aufgabe prüfen …");
+    lTitle->setObjectName("LTaskTitle");
+    lTitle->setAccessibleName("Aufgabe und Ergebnis");
+    lTitle->setContentsMargins(4, 2, 4, 0);
+    l->addWidget(lTitle);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setObjectName("SplitterTask");
+    tvCases = new QTreeWidget;
+    tvCases->setObjectName("tvTaskCases");
+    tvCases->setAccessibleName("Fälle der Aufgabe");
+    tvCases->setHeaderLabels({"Fall", "Ergebnis"});
+    tvCases->setRootIsDecorated(false);
+    tvCases->setFrameShape(QFrame::NoFrame);
+    tvCases->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tvCases->header()->setStretchLastSection(false);
+    tvCases->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    memoDiff = new QPlainTextEdit;
+    memoDiff->setObjectName("MemoTaskDiff");
+    memoDiff->setAccessibleName("Unterschied im gewählten Fall");
+    memoDiff->setReadOnly(true);
+    memoDiff->setFrameShape(QFrame::NoFrame);
+    memoDiff->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoDiff->setFont(DesignFont("Lucida Console", 13));
+    split->addWidget(tvCases);
+    split->addWidget(memoDiff);
+    split->setSizes({220, 400});
+    split->setStretchFactor(1, 1);
+    l->addWidget(split, 1);
+    connect(tvCases, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        showCase(item ? tvCases->indexOfTopLevelItem(item) : -1);
+    });
+}
+
+TTaskPage::~TTaskPage()
+{
+    cancel = true;
+    if (worker.joinable())
+        worker.join();
+    if (!sourceFile.isEmpty())
+        QFile::remove(sourceFile);
+}
+
+void TTaskPage::ChooseAndCheck()
+{
+    if (IsChecking())
+        return;
+    QString file;
+    if (OpenDialog) {
+        file = OpenDialog();
+    } else {
+        QString folder = lastFolder;
+        if (folder.isEmpty())
+            folder = QDir(ExamplesFolder() + "/aufgaben").exists() ? ExamplesFolder() + "/aufgaben" : ExamplesFolder();
+        file = QFileDialog::getOpenFileName(window(), "Aufgabe prüfen", folder,
+                                            "Aufgaben (*.aufgabe);;Alle Dateien (*)");
+    }
+    if (file.isEmpty())
+        return;
+    lastFolder = QFileInfo(file).absolutePath();
+    Check(file);
+}
+
+bool TTaskPage::Check(const QString& taskFile)
+{
+    if (IsChecking())
+        return false;
+    tvCases->clear();
+    memoDiff->clear();
+    result.reset();
+    auto t = std::make_unique<vexo::TTask>();
+    std::vector<vexo::TTaskError> errors;
+    if (!vexo::LoadTask(taskFile.toStdString(), *t, errors)) {
+        task.reset();
+        lTitle->setText("Die Aufgabendatei hat Fehler:");
+        QString text;
+        for (const vexo::TTaskError& e : errors)
+            text += q(e.Format()) + "\n";
+        memoDiff->setPlainText(text);
+        emit checkStarted();
+        emit checkFinished();
+        return false;
+    }
+    task = std::move(t);
+    for (std::size_t i = 0; i < task->cases.size(); ++i) {
+        auto* item = new QTreeWidgetItem({caseCaption(*task, static_cast<int>(i)), "wird geprüft …"});
+        item->setToolTip(0, item->text(0));
+        tvCases->addTopLevelItem(item);
+    }
+
+    // The editor's text goes to a file of its own: the child reads it as it reads a submission.
+    QTemporaryFile tmp(QDir::tempPath() + "/brixelbuilder-XXXXXX.vc");
+    tmp.setAutoRemove(false);
+    QByteArray bytes("\xEF\xBB\xBF");
+    const std::vector<std::string> lines = codeLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            bytes += '\n';
+        bytes += QByteArray::fromStdString(lines[i]);
+    }
+    if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush()) {
+        tmp.remove();
+        lTitle->setText("Das Programm ließ sich nicht zum Prüfen ablegen: " + tmp.errorString());
+        return false;
+    }
+    if (!sourceFile.isEmpty())
+        QFile::remove(sourceFile);
+    sourceFile = tmp.fileName();
+    tmp.close();
+
+    lTitle->setText(QString("Aufgabe: %1 – wird geprüft …").arg(q(task->title)));
+    cancel = false;
+    const vexo::TTask taskCopy = *task;
+    const vexo::TSubmission submission{"Editor", sourceFile.toStdString()};
+    const std::string exe = runner.toStdString();
+    vexo::TCheckLimits limits;
+    limits.cancel = &cancel;
+    worker = std::thread([this, taskCopy, submission, exe, limits] {
+        auto r = std::make_shared<vexo::TSubmissionResult>(vexo::CheckSubmission(taskCopy, submission, exe, limits));
+        QMetaObject::invokeMethod(this, [this, r] { showResult(r); }, Qt::QueuedConnection);
+    });
+    emit checkStarted();
+    return true;
+}
+
+void TTaskPage::finishWorker()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+void TTaskPage::showResult(const std::shared_ptr<vexo::TSubmissionResult>& r)
+{
+    finishWorker();
+    result = r;
+    const int passed = r->Passed();
+    const int total = static_cast<int>(task->cases.size());
+    lTitle->setText(QString("Aufgabe: %1 – %2 von %3 Fällen bestanden").arg(q(task->title)).arg(passed).arg(total));
+    for (int i = 0; i < tvCases->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tvCases->topLevelItem(i);
+        const bool ok = i < static_cast<int>(r->cases.size()) && r->cases[static_cast<std::size_t>(i)].verdict.passed;
+        item->setText(1, ok ? "bestanden" : "nicht bestanden");
+        item->setForeground(1, ok ? QColor(0x1a, 0x7f, 0x37) : QColor(0xb4, 0x23, 0x18));
+    }
+    // The first failed case is the one to look at.
+    int first = 0;
+    for (int i = 0; i < static_cast<int>(r->cases.size()); ++i)
+        if (!r->cases[static_cast<std::size_t>(i)].verdict.passed) {
+            first = i;
+            break;
+        }
+    if (tvCases->topLevelItemCount() > 0)
+        tvCases->setCurrentItem(tvCases->topLevelItem(first));
+    showCase(first);
+    emit checkFinished();
+}
+
+void TTaskPage::showCase(int index)
+{
+    if (!task || !result || index < 0 || index >= static_cast<int>(result->cases.size())) {
+        if (result && !result->readError.empty())
+            memoDiff->setPlainText(q(result->readError));
+        return;
+    }
+    const vexo::TTaskCase& c = task->cases[static_cast<std::size_t>(index)];
+    const vexo::TCaseResult& r = result->cases[static_cast<std::size_t>(index)];
+    QString text = caseCaption(*task, index) + (r.verdict.passed ? ": bestanden\n" : ": nicht bestanden\n");
+    for (const std::string& why : r.verdict.reasons)
+        text += "- " + q(why) + "\n";
+    if (r.run.aborted.empty())
+        text += QString("Rückgabewert %1 (erwartet %2), %3 Schritte\n")
+                    .arg(r.run.outcome.exitCode)
+                    .arg(c.exitCode)
+                    .arg(r.run.outcome.steps);
+    if (!r.run.outcome.parseErrors.empty()) {
+        text += "\nFehler des Parsers:\n";
+        for (const vexo::TMessageLine& m : r.run.outcome.parseErrors)
+            text += q(m.text) + "\n";
+    }
+    QStringList got;
+    for (const std::string& line : r.run.output)
+        got << q(line);
+    QStringList want;
+    for (const std::string& line : c.output ? *c.output : c.contains)
+        want << q(line);
+    text += c.output ? "\nAusgabe:\n" : (c.contains.empty() ? "\nAusgabe:\n" : "\nAusgabe (Erwartet: muss vorkommen):\n");
+    sideBySide(text, want, got, c.output.has_value());
+    if (c.field && !r.run.outcome.board.empty()) {
+        text += "\nSpielfeld, untere Reihen:\n";
+        QStringList fieldWant;
+        bool plain = true;
+        for (const std::string& row : *c.field) {
+            fieldWant << q(row);
+            plain = plain && row.find(',') == std::string::npos;
+        }
+        QStringList fieldGot;
+        if (plain) {
+            fieldGot = plainRows(r.run.outcome.board, c.field->size());
+        } else {
+            const std::size_t n = r.run.outcome.board.size();
+            for (std::size_t i = n > c.field->size() ? n - c.field->size() : 0; i < n; ++i)
+                fieldGot << q(r.run.outcome.board[i]);
+        }
+        sideBySide(text, fieldWant, fieldGot, true);
+    }
+    memoDiff->setPlainText(text);
+}
+
+TTaskPage* InstallTaskPage(QWidget* window, QTabWidget* pages, QWidget* besides, QMenu* menu,
+                           std::function<std::vector<std::string>()> codeLines)
+{
+    auto* page = new TTaskPage(std::move(codeLines));
+    auto* holder = new QWidget;
+    holder->setObjectName("tsTask");
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(page);
+    pages->insertTab(pages->indexOf(besides) + 1, holder, "Aufgabe");
+
+    auto* a = new QAction("Au&fgabe prüfen …", window);
+    a->setObjectName("AcCheckTask");
+    a->setToolTip("Prüft das Programm mit den Fällen einer Aufgabendatei");
+    a->setStatusTip("Prüft das Programm im Editor mit den Fällen einer Aufgabendatei (.aufgabe)");
+    window->addAction(a);
+    menu->addSeparator();
+    menu->addAction(a);
+    QObject::connect(a, &QAction::triggered, page, &TTaskPage::ChooseAndCheck);
+    QObject::connect(page, &TTaskPage::checkStarted, pages, [pages, holder, a] {
+        a->setEnabled(false);
+        pages->setCurrentWidget(holder);
+    });
+    QObject::connect(page, &TTaskPage::checkFinished, a, [a] { a->setEnabled(true); });
+    return page;
+}
