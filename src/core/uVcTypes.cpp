@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace vexo {
@@ -186,37 +188,100 @@ void digits15Exact(double ax, char* digits, int& nd, int& E) {
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 }
 
-// Exact powers of ten: up to 10^22 in double, up to 10^27 in the x87 extended format.
-const double pow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-const long double pow10l[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                              1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-                              1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+// Exact powers of ten: 10^22 is the largest that a double holds exactly.
+constexpr int maxExactPow10 = 22;
+constexpr double pow10d[maxExactPow10 + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The 15-digit rounding without writing any text: |x| = r × 10^-k with 10^14 <= r < 10^15. False
-// where extended precision cannot decide (the caller then takes the exact way).
-bool round15(double ax, std::uint64_t& r, int& k) {
-    int b = 0;
-    std::frexp(ax, &b);  // ax = f × 2^b, 0.5 <= f < 1
-    int e = static_cast<int>(std::floor((b - 1) * 0.30102999566398120));  // about floor(log10(ax))
-    k = 14 - e;
+// The exact error a × 10^k - hi of the rounded product hi = a × 10^k. A fused multiply-add gives it
+// in one instruction. The baseline x86-64 target has none, and std::fma there is a library call
+// (done in software on processors without the instruction); instead both factors are split into
+// halves of at most 26 bits, whose partial products are all exact (the halves of the powers of ten
+// are worked out at compile time). The split must not be built where the instruction exists: the
+// compiler may fuse its multiplications and additions, and then the error comes out wrong.
+#if defined(__FMA__) || defined(__aarch64__)
+inline double productError(double a, int k, double hi) { return std::fma(a, pow10d[k], -hi); }
+#else
+struct Halves {
+    double hi, lo;
+};
+constexpr Halves split(double a) {
+    const double t = a * 134217729.0;  // 2^27 + 1
+    const double hi = t - (t - a);
+    return {hi, a - hi};
+}
+constexpr std::array<Halves, maxExactPow10 + 1> pow10Halves = [] {
+    std::array<Halves, maxExactPow10 + 1> h{};
+    for (int k = 0; k <= maxExactPow10; ++k) h[static_cast<size_t>(k)] = split(pow10d[k]);
+    return h;
+}();
+inline double productError(double a, int k, double hi) {
+    const Halves x = split(a), y = pow10Halves[static_cast<size_t>(k)];
+    return ((x.hi * y.hi - hi) + x.lo * y.hi + x.hi * y.lo) + x.lo * y.lo;
+}
+#endif
+
+// The sign (-1, 0 or +1) of what the rounding left out of y = ax × 10^k, for |k| <= 22 and y in
+// 10^14..10^15, where nothing under- or overflows. For k < 0 it is the sign of the exact remainder
+// of the division: ax = y × 10^-k + rest.
+int roundingErrorSign(double ax, int k, double y) {
+    double err;
+    if (k >= 0) {
+        err = productError(ax, k, y);
+    } else {
+        const double hi = y * pow10d[-k];
+        err = (ax - hi) - productError(y, -k, hi);  // ax - hi is exact: they are so close
+    }
+    return (err > 0) - (err < 0);
+}
+
+// The scaled value y = ax × 10^k, rounded, lies in [10^14, 10^15], where a double's step is 1/64 to
+// 1/8: every whole number and every half there is a double. So the rounded y tells on which side of
+// them the exact value lies, except where it hits a half itself; only then does the exact error of
+// the scaling decide.
+// Gives the rounded digits as a whole double n, 10^14 <= n <= 10^15, with ax ≈ n × 10^-k.
+inline bool roundScaled(double ax, double& n, int& k) {
+    if constexpr (FLT_EVAL_METHOD != 0) return false;  // wider intermediates would round twice
+    std::uint64_t bits;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int b = static_cast<int>(bits >> 52) - 1023;  // 2^b <= ax < 2^(b+1) for normal ax
+    // 14 - floor(b × log10(2)) is the scale or one more; from the ends of the range the steps below
+    // lead out of it.
+    k = std::clamp(14 - ((b * 315653) >> 20), -maxExactPow10, maxExactPow10);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (k > 27 || k < -27) return false;
-        const long double y = k >= 0 ? static_cast<long double>(ax) * pow10l[k] : static_cast<long double>(ax) / pow10l[-k];
-        if (y >= 1e15L) { --k; continue; }
-        if (y < 1e14L) { ++k; continue; }
-        const long double fl = std::floor(y);
-        const long double frac = y - fl;
-        if (std::fabs(frac - 0.5L) < 1e-3L) return false;  // too close to a tie to trust
-        r = static_cast<std::uint64_t>(fl) + (frac > 0.5L ? 1 : 0);
-        if (r >= 1000000000000000ULL) {  // 999…9.6 rounds up to 10^15
-            r /= 10;
-            --k;
+        if (k > maxExactPow10 || k < -maxExactPow10) return false;
+        const double y = k >= 0 ? ax * pow10d[k] : ax / pow10d[-k];
+        // The rounded y on an end, 10^14 or 10^15, is as good as inside: the digits come out the same.
+        if (y > 1e15) { --k; continue; }
+        if (y < 1e14) { ++k; continue; }
+        // Adding 2^52 leaves no bits below the point: the hardware rounds y to a whole number, on a
+        // half to the even one.
+        constexpr double shift = 4503599627370496.0;
+        n = (y + shift) - shift;
+        if (std::fabs(y - n) == 0.5) {  // on a half: the exact value may lie just above or below it
+            const int errSign = roundingErrorSign(ax, k, y);
+            if (errSign != 0) n = y + 0.5 * errSign;
         }
         return true;
     }
     return false;
 }
+
+}  // namespace
+
+bool Round15Digits(double ax, std::uint64_t& r, int& k) {
+    double n = 0;
+    if (!roundScaled(ax, n, k)) return false;
+    r = static_cast<std::uint64_t>(n);
+    if (r == 1000000000000000ULL) {  // 999…9.5 and above carry into a new digit
+        r /= 10;
+        --k;
+    }
+    return true;
+}
+
+namespace {
 
 // Digits of r without trailing zeros, and E with r × 10^-k = 0.digits × 10^E.
 void roundedDigits(std::uint64_t r, int k, char* digits, int& nd, int& E) {
@@ -241,8 +306,12 @@ double digitsValue(bool neg, const char* digits, int nd, int E) {
         char buf[48];
         char* p = std::to_chars(buf, buf + 24, m).ptr;
         *p++ = 'e';
-        p = std::to_chars(p, buf + sizeof buf, k).ptr;
-        std::from_chars(buf, p, v);
+        p = std::to_chars(p, buf + sizeof buf - 1, k).ptr;
+        *p = '\0';
+        // Not from_chars: it leaves v unset where the digits lie beyond the largest double (the
+        // 15 digits of a value near it round up past it); strtod reads those as infinite, as
+        // ValueToFloat does.
+        v = std::strtod(buf, nullptr);
     }
     return neg ? -v : v;
 }
@@ -293,7 +362,7 @@ void FloatToValue(double x, std::string& out, double& readBack) {
     int nd = 0, E = 0;
     std::uint64_t r = 0;
     int k = 0;
-    if (round15(ax, r, k)) roundedDigits(r, k, digits, nd, E);
+    if (Round15Digits(ax, r, k)) roundedDigits(r, k, digits, nd, E);
     else digits15Exact(ax, digits, nd, E);
     if (nd == 1 && digits[0] == '0') { out = "0"; readBack = 0; return; }
     writeDigits(neg, digits, nd, E, out);
@@ -308,11 +377,11 @@ void FloatToValue(double x, std::string& out) {
 double FloatReadBack(double x) {
     if (!std::isfinite(x) || x == 0) return x == 0 ? 0.0 : x;
     const double ax = std::fabs(x);
-    if (ax < 1e15 && x == std::trunc(x)) return x;
-    std::uint64_t r = 0;
+    if (ax < 1e15 && ax == static_cast<double>(static_cast<std::int64_t>(ax))) return x;
+    double n = 0;
     int k = 0;
-    if (round15(ax, r, k) && k >= -22 && k <= 22) {
-        const double v = k >= 0 ? static_cast<double>(r) / pow10d[k] : static_cast<double>(r) * pow10d[-k];
+    if (roundScaled(ax, n, k)) {  // n and 10^|k| exact: one correctly rounded operation
+        const double v = k >= 0 ? n / pow10d[k] : n * pow10d[-k];
         return x < 0 ? -v : v;
     }
     std::string text;

@@ -63,6 +63,10 @@ void FloatToValue(double x, std::string& out);
 void FloatToValue(double x, std::string& out, double& readBack);
 // Only the double that FloatToValue(x) reads back as: x rounded to 15 significant digits.
 double FloatReadBack(double x);
+// The same rounding as digits, for 0 < ax: ax = r × 10^-k rounded, with 10^14 <= r < 10^15. Decides
+// in plain double arithmetic for about 1e-8 <= ax < 1e37; false elsewhere (FloatToValue then
+// rounds the slow exact way).
+bool Round15Digits(double ax, std::uint64_t& r, int& k);
 
 std::string UnquoteString(std::string_view text, bool& failed);
 inline std::string UnquoteString(std::string_view text) { bool f = false; return UnquoteString(text, f); }
