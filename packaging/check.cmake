@@ -81,16 +81,22 @@ elseif(CHECK STREQUAL "install")
   endif()
   set(expected
     bin/vexo
-    share/applications/${APP_ID}.desktop
-    share/metainfo/${APP_ID}.metainfo.xml
     share/mime/packages/${APP_ID}.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
     share/man/man1/vexo.1.gz
     share/doc/brixelbuilder/VexoCode.md
     share/doc/brixelbuilder/copyright
     share/doc/brixelbuilder/changelog.gz)
+  set(ide_files bin/brixelbuilder share/man/man1/brixelbuilder.1.gz
+    share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml)
   if(IDE)
-    list(APPEND expected bin/brixelbuilder share/man/man1/brixelbuilder.1.gz)
+    list(APPEND expected ${ide_files})
+  else()
+    foreach(f ${ide_files})
+      if(EXISTS ${PREFIX}/${f})
+        fail("installed without the IDE: ${f}")
+      endif()
+    endforeach()
   endif()
   foreach(size ${SIZES})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
@@ -109,9 +115,11 @@ elseif(CHECK STREQUAL "install")
     endif()
   endforeach()
   # The desktop entry names an icon that exists and a program that exists.
-  file(READ ${PREFIX}/share/applications/${APP_ID}.desktop entry)
-  if(NOT entry MATCHES "\nIcon=${APP_ID}\n" OR NOT entry MATCHES "\nExec=brixelbuilder %f\n")
-    fail("the desktop entry does not name the installed icon and program:\n${entry}")
+  if(IDE)
+    file(READ ${PREFIX}/share/applications/${APP_ID}.desktop entry)
+    if(NOT entry MATCHES "\nIcon=${APP_ID}\n" OR NOT entry MATCHES "\nExec=brixelbuilder %f\n")
+      fail("the desktop entry does not name the installed icon and program:\n${entry}")
+    endif()
   endif()
   # The installed vexo runs an installed example.
   list(GET examples 0 example)
