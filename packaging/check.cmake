@@ -81,16 +81,24 @@ elseif(CHECK STREQUAL "install")
   endif()
   set(expected
     bin/vexo
-    share/applications/${APP_ID}.desktop
-    share/metainfo/${APP_ID}.metainfo.xml
     share/mime/packages/${APP_ID}.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
     share/man/man1/vexo.1.gz
     share/doc/brixelbuilder/VexoCode.md
     share/doc/brixelbuilder/Aufgaben.md
-    share/brixelbuilder/Code/aufgaben/zaehlen.aufgabe)
+    share/brixelbuilder/Code/aufgaben/zaehlen.aufgabe
+    share/doc/brixelbuilder/copyright
+    share/doc/brixelbuilder/changelog.gz)
+  set(ide_files bin/brixelbuilder share/man/man1/brixelbuilder.1.gz
+    share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml)
   if(IDE)
-    list(APPEND expected bin/brixelbuilder share/man/man1/brixelbuilder.1.gz)
+    list(APPEND expected ${ide_files})
+  else()
+    foreach(f ${ide_files})
+      if(EXISTS ${PREFIX}/${f})
+        fail("installed without the IDE: ${f}")
+      endif()
+    endforeach()
   endif()
   foreach(size ${SIZES})
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
@@ -109,9 +117,11 @@ elseif(CHECK STREQUAL "install")
     endif()
   endforeach()
   # The desktop entry names an icon that exists and a program that exists.
-  file(READ ${PREFIX}/share/applications/${APP_ID}.desktop entry)
-  if(NOT entry MATCHES "\nIcon=${APP_ID}\n" OR NOT entry MATCHES "\nExec=brixelbuilder %f\n")
-    fail("the desktop entry does not name the installed icon and program:\n${entry}")
+  if(IDE)
+    file(READ ${PREFIX}/share/applications/${APP_ID}.desktop entry)
+    if(NOT entry MATCHES "\nIcon=${APP_ID}\n" OR NOT entry MATCHES "\nExec=brixelbuilder %f\n")
+      fail("the desktop entry does not name the installed icon and program:\n${entry}")
+    endif()
   endif()
   # The installed vexo runs an installed example.
   list(GET examples 0 example)
@@ -119,6 +129,115 @@ elseif(CHECK STREQUAL "install")
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     fail("the installed vexo fails on an installed example (${rc}):\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "deb")
+  # The package as cpack builds it from this tree, unpacked: its documents and what lintian says.
+  file(REMOVE_RECURSE ${WORK})
+  execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  file(GLOB deb ${WORK}/*.deb)
+  if(NOT rc EQUAL 0 OR NOT deb)
+    fail("cpack -G DEB failed:\n${out}")
+  endif()
+  execute_process(COMMAND dpkg-deb -f ${deb} Version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND dpkg-deb -x ${deb} ${WORK}/root RESULT_VARIABLE rc)
+  set(doc ${WORK}/root/usr/share/doc/brixelbuilder)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${doc}/copyright OR NOT EXISTS ${doc}/changelog.gz)
+    fail("the package lacks ${doc}/copyright or changelog.gz")
+  endif()
+
+  file(READ ${doc}/copyright copyright)
+  string(REGEX REPLACE "([].+*?()|^$[])" "\\\\\\1" license "${LICENSE}")
+  if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     OR NOT copyright MATCHES "\nFiles: \\*\nCopyright: [0-9]+ [^\n]+\nLicense: ${license}\n"
+     OR NOT copyright MATCHES "\n\nLicense: ${license}\n [^\n]")
+    fail("the copyright file is not in the machine-readable form with the licence ${LICENSE}:\n${copyright}")
+  endif()
+
+  # gzip -n: no file name and no time stamp in the header (bytes 3 to 7), so a rebuild is identical.
+  file(READ ${doc}/changelog.gz header LIMIT 8 HEX)
+  if(NOT header MATCHES "^1f8b08[0-9a-f][0-7]00000000$")
+    fail("changelog.gz is not compressed with gzip -n: ${header}")
+  endif()
+  execute_process(COMMAND gzip -dc ${doc}/changelog.gz OUTPUT_VARIABLE changelog RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT changelog MATCHES "^brixelbuilder \\(${version}\\) [a-z]+; urgency=[a-z]+\n\n  \\* "
+     OR NOT changelog MATCHES "\n -- [^\n]+ <[^\n]+>  [A-Z][a-z][a-z], [0-9][0-9] [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9] [0-9:]+ [+-][0-9][0-9][0-9][0-9]\n$")
+    fail("changelog.gz is no changelog entry for version ${version}:\n${changelog}")
+  endif()
+
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${deb}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]: ")
+      fail("lintian finds errors or warnings in the package:\n${out}")
+    endif()
+  endif()
+
+elseif(CHECK STREQUAL "deps")
+  # scripts/install-deps as a plain user, against stand-ins for dpkg-query, id, sudo and apt-get on
+  # a PATH that holds nothing else: what it says, its status, and whom it asks to install what.
+  cmake_policy(SET CMP0007 NEW)
+  set(bin ${WORK}/bin)
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${bin})
+  foreach(tool bash env grep)
+    find_program(real_${tool} ${tool} REQUIRED NO_CACHE)
+    file(CREATE_LINK ${real_${tool}} ${bin}/${tool} SYMBOLIC)
+  endforeach()
+  function(stand_in name body)
+    file(WRITE ${bin}/${name} "#!${real_bash}\n${body}\n")
+    file(CHMOD ${bin}/${name} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endfunction()
+  stand_in(id "echo 1000")
+  stand_in(apt-get "echo \"$*\" >> ${WORK}/apt-get.log")
+
+  # installed: what dpkg-query reports as installed; sudo: whether sudo exists; then the expected
+  # status and what must and must not be in the output and in the apt-get calls.
+  foreach(case
+      "missing|no||2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ cmake .* dpkg-dev file'|lintian"
+      "missing|no|--package|2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ .* file lintian'|"
+      "all|no||0||."
+      "missing|yes||0|install -y -qq --no-install-recommends g\\+\\+ cmake .* dpkg-dev file|su -c")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 installed)
+    list(GET case 1 sudo)
+    list(GET case 2 option)
+    list(GET case 3 expected_rc)
+    list(GET case 4 expected)
+    list(GET case 5 unexpected)
+    if(installed STREQUAL "all")
+      stand_in(dpkg-query "echo 'install ok installed'")
+    else()
+      stand_in(dpkg-query "exit 1")
+    endif()
+    file(REMOVE ${bin}/sudo ${WORK}/apt-get.log ${WORK}/sudo.log)
+    if(sudo)
+      stand_in(sudo "echo \"$*\" >> ${WORK}/sudo.log\nexec \"$@\"")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${bin} ${SCRIPT} ${option}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    set(calls "")
+    if(EXISTS ${WORK}/apt-get.log)
+      file(READ ${WORK}/apt-get.log calls)
+    endif()
+    set(seen "${out}${calls}")
+    set(what "installed=${installed} sudo=${sudo} ${option}")
+    if(NOT rc STREQUAL expected_rc)
+      fail("install-deps (${what}) ends with ${rc}, not ${expected_rc}:\n${out}")
+    endif()
+    if(NOT seen MATCHES "${expected}" OR (unexpected AND seen MATCHES "${unexpected}"))
+      fail("install-deps (${what}) says and does:\n${seen}")
+    endif()
+    if(NOT sudo AND NOT calls STREQUAL "")
+      fail("install-deps (${what}) calls apt-get without being root:\n${calls}")
+    endif()
+    if(sudo AND NOT EXISTS ${WORK}/sudo.log)
+      fail("install-deps (${what}) calls apt-get without sudo:\n${calls}")
+    endif()
+  endforeach()
+  if(NOT out MATCHES "^Installiere fehlende Pakete: ")
+    fail("install-deps with sudo does not say what it installs:\n${out}")
   endif()
 
 else()

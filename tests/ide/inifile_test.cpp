@@ -1,5 +1,6 @@
 // The settings file: number readings, writing in place, kept lines, unwritable folders.
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,10 +89,21 @@ private slots:
     }
 
     // A writable folder is a portable copy, unless it is an installation's "bin": then nothing is
-    // written beside the program, not even by a user who could.
+    // written beside the program, not even by a user who could, but into the user's own
+    // configuration folder (here a scratch one, so that the test leaves nothing in the home folder).
     void portableOrInstalled()
     {
         QTemporaryDir root;
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            if (hadConfig)
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        });
         const QString bin = root.path() + "/bin";
         QVERIFY(QDir().mkpath(bin));
         SetAppFolderForTests(bin);
@@ -101,6 +113,7 @@ private slots:
         QVERIFY(QDir().mkpath(root.path() + "/share/brixelbuilder/Code"));
         QVERIFY(!IsPortable());
         QVERIFY(!SettingsFilePath().startsWith(root.path()));
+        QVERIFY(SettingsFilePath().startsWith(config.path() + "/"));
         QVERIFY(!CodeFolder().startsWith(root.path()));
         QCOMPARE(QDir(ExamplesFolder()).canonicalPath(), QDir(root.path() + "/share/brixelbuilder/Code").canonicalPath());
         SetAppFolderForTests(QString());
