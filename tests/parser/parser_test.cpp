@@ -40,11 +40,13 @@ struct TParsed {
     std::vector<TFunctionValue*> binCalls;
     std::vector<std::string> out;
 
-    // Errors first, then warnings, as every host lists them.
+    // Errors first, then warnings, as every host lists them: the long-standing lines, which vexo
+    // prints without hints. The warnings about blocks left open have tests of their own.
     std::vector<std::string> messages() const {
         std::vector<std::string> m;
         for (const auto& e : errors) m.push_back(e.text);
-        for (const auto& w : warnings) m.push_back(w.text);
+        for (const auto& w : warnings)
+            if (w.classic) m.push_back(w.text);
         return m;
     }
 
