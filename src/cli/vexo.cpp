@@ -27,7 +27,8 @@ const char* const HelpText =
     "vexo – prüft und startet VexoCode-Programme ohne Fenster.\n"
     "\n"
     "Aufruf:\n"
-    "  vexo check DATEI          prüft DATEI wie \"Parse\" in der Entwicklungsumgebung\n"
+    "  vexo check [--hinweise] DATEI\n"
+    "                            prüft DATEI wie \"Parse\" in der Entwicklungsumgebung\n"
     "  vexo run [OPTIONEN] DATEI prüft DATEI und führt das Programm bis zu seinem Ende aus\n"
     "  vexo --help               zeigt diese Hilfe\n"
     "\n"
@@ -37,6 +38,12 @@ const char* const HelpText =
     "  Warnungen der Sandbox (\"Warnung: ...\") und Laufzeitfehler (\"Fehler in Zeile N: ...\").\n"
     "  Ein Rechenfehler (z. B. Division durch Null) beendet das Programm mit\n"
     "  \"Fehler in Zeile N: \" und seinem Text; N ist die Zeile der Anweisung.\n"
+    "\n"
+    "Option von check und run:\n"
+    "  --hinweise        gibt unter einer Meldung des Parsers, wo er eine Vermutung hat, eine\n"
+    "                    Zeile \"  Hinweis: \" mit dem vermutlich gemeinten Wort aus, und warnt\n"
+    "                    vor Blöcken ohne ihr Ende (\"Warnung: Zeile N : while ohne endwhile\");\n"
+    "                    ohne die Option bleibt die Ausgabe, wie sie war\n"
     "\n"
     "Optionen von run:\n"
     "  --trace           gibt vor jeder Anweisung \"@\" und die nächste Zeilennummer aus\n"
@@ -65,6 +72,7 @@ const char* const HelpText =
 
 struct TOptions {
     bool run = false;
+    bool hints = false;
     std::string file;
     bool trace = false;
     bool board = false;
@@ -76,7 +84,8 @@ struct TOptions {
 };
 
 int usage(const std::string& msg) {
-    std::cerr << "vexo: " << msg << "\n" << "Aufruf: vexo check DATEI | vexo run [OPTIONEN] DATEI | vexo --help\n";
+    std::cerr << "vexo: " << msg << "\n"
+              << "Aufruf: vexo check [--hinweise] DATEI | vexo run [OPTIONEN] DATEI | vexo --help\n";
     return exUsage;
 }
 
@@ -135,8 +144,12 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool isOption = a.size() > 1 && a[0] == '-';
+        if (a == "--hinweise") {
+            o.hints = true;
+            continue;
+        }
         if (isOption && !o.run) {
-            code = usage("check kennt keine Optionen: " + a);
+            code = usage("check kennt nur die Option --hinweise, nicht " + a);
             return false;
         }
         if (!isOption) {
@@ -187,8 +200,14 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     return true;
 }
 
-void printMessages(const TMessageLines& lines) {
-    for (const TMessageLine& m : lines) std::cout << m.text << '\n';
+// The lines scripts have always read; with hints also the warnings about blocks left open, and
+// each hint below its line.
+void printMessages(const TMessageLines& lines, bool hints) {
+    for (const TMessageLine& m : lines) {
+        if (!hints && !m.classic) continue;
+        std::cout << m.text << '\n';
+        if (hints && !m.hint.empty()) std::cout << "  Hinweis: " << m.hint << '\n';
+    }
 }
 
 int runFile(const TOptions& o) {
@@ -217,8 +236,8 @@ int runFile(const TOptions& o) {
 
     TMessageLines errors, warnings;
     bool ok = ParseProgram(lines, prog, errors, warnings);
-    printMessages(errors);
-    printMessages(warnings);
+    printMessages(errors, o.hints);
+    printMessages(warnings, o.hints);
     if (!ok) return exParse;
     if (!o.run) return exOk;
 
