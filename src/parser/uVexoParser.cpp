@@ -773,7 +773,8 @@ struct TVexoParser::Impl {
         while (text.back() != ';' && nextLine(next)) {
             if (isBlockKeyword(next.word)) {
                 addWarning("; erwartet, aber " + next.word + " gefunden");
-                if (hintWanted()) {
+                // "if(x > 0)" is a block line without its blank, not a statement without its end.
+                if (hintWanted() && !isBlockKeyword(leadingIdentifier(text))) {
                     const TPiece& last = pieces.back();
                     giveHint(P.iWarnings.back(), missingSemicolonHint(last.index),
                              lastWordRange(std::string_view(joined).substr(last.at, last.len)));
@@ -1297,6 +1298,9 @@ struct TVexoParser::Impl {
             h = shown + " addiert Zahlen oder verbindet Texte – " + pair + " passen so nicht zusammen.";
         else
             h = shown + " rechnet nur mit int und float, hier stehen " + pair + ".";
+        // Word operators are searched with their blanks; the underline is the word alone.
+        while (opLen > 0 && levelText[opAt] == ' ') ++opAt, --opLen;
+        while (opLen > 0 && levelText[opAt + opLen - 1] == ' ') --opLen;
         hintLastError(std::move(h), locate(levelText, opAt, opLen));
     }
 
