@@ -60,6 +60,7 @@ bool TfrmVexoIDE::ParseCode()
         AddErrors(toList(errors));
     if (!warnings.empty())
         AddErrors(toList(warnings));
+    ShowParseOutcome(ok, errors, warnings);
     debugPlugin->Repaint();
     UpdateCompletionList();
     return ok;
