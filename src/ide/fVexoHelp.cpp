@@ -146,15 +146,34 @@ void TFrmVexoHelp::LoadLanguage()
 {
     const std::string_view guide = LanguageGuide();
     rvLanguage->setMarkdown(QString::fromUtf8(guide.data(), static_cast<qsizetype>(guide.size())));
-    // Code in the examples keeps its columns.
+    // The examples keep their columns and stand in boxes: the program light, what it prints grey,
+    // as the guide describes them. Headings get room above them.
     const QFont code = DesignFont("Courier New", 13);
+    QString previous;
     for (QTextBlock b = rvLanguage->document()->begin(); b.isValid(); b = b.next()) {
-        if (b.blockFormat().nonBreakableLines()) {
-            QTextCursor c(b);
+        QTextBlockFormat bf = b.blockFormat();
+        QTextCursor c(b);
+        if (bf.nonBreakableLines()) {
+            const QString language = bf.stringProperty(QTextFormat::BlockCodeLanguage);
+            const QString box = language.isEmpty() ? QString("code") : language;
+            bf.setBackground(box == "ausgabe" ? QColor(228, 228, 228) : QColor(242, 246, 252));
+            bf.setLeftMargin(8);
+            bf.setRightMargin(8);
+            if (box != previous)
+                bf.setTopMargin(6);
+            c.setBlockFormat(bf);
             c.select(QTextCursor::BlockUnderCursor);
             QTextCharFormat f;
             f.setFont(code);
             c.mergeCharFormat(f);
+            previous = box;
+            continue;
+        }
+        previous.clear();
+        if (bf.headingLevel() > 0) {
+            bf.setTopMargin(bf.headingLevel() <= 2 ? 16 : 10);
+            bf.setBottomMargin(4);
+            c.setBlockFormat(bf);
         }
     }
     rvLanguage->moveCursor(QTextCursor::Start);
