@@ -1,5 +1,6 @@
 // TfrmVexoIDE: what a beginner needs beside the parser's lines: the hints in the error list and
 // under the wrong words, the word that a parse found nothing, and the greeting at the first start.
+#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +14,8 @@
 
 namespace {
 const char* const kNoErrors = "Keine Fehler gefunden.";
+// Marks the error-list entry that says all is well.
+constexpr int kAllWellRole = Qt::UserRole + 2;
 
 QLabel* OutcomeLabel(QStatusBar* bar)
 {
@@ -36,6 +39,12 @@ void TfrmVexoIDE::setupHints()
     OutcomeLabel(statusBar());
     // What the last parse said no longer holds once the text changes.
     connect(MemoCode, &QsciScintilla::textChanged, this, [this] { OutcomeLabel(statusBar())->clear(); });
+    // Once the program runs, the list is for what the run reports; the status bar keeps the word.
+    connect(AcStop, &QAction::enabledChanged, this, [this](bool running) {
+        if (!running || lBoxErrors->count() != 1 || !lBoxErrors->item(0)->data(kAllWellRole).toBool())
+            return;
+        delete lBoxErrors->takeItem(0);
+    });
 }
 
 void TfrmVexoIDE::ShowGreeting()
@@ -68,6 +77,7 @@ void TfrmVexoIDE::ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine
         // Not an error: the page's count stays as it is.
         auto* item = new QListWidgetItem(kNoErrors);
         item->setData(Qt::UserRole, 0);
+        item->setData(kAllWellRole, true);
         lBoxErrors->addItem(item);
         PctrlMsg->setCurrentWidget(tsErrors);
         return;

@@ -166,6 +166,13 @@ void HintsTest::allWell()
     parse("if (true)\nwhile (true)\nfunction f: void\n");
     QCOMPARE(outcome(), QString("Keine Fehler gefunden, 3 Warnungen."));
 
+    // A run has the list for what it reports.
+    w->editor()->setText("setPoints(1);\n");
+    w->action("AcStart")->trigger();
+    QTRY_VERIFY(!w->IsRunning());
+    QCOMPARE(errors()->count(), 0);
+    QCOMPARE(outcome(), QString("Keine Fehler gefunden."));
+
     parse("x = 1;\n");
     QCOMPARE(outcome(), QString("Fehler gefunden."));
     QVERIFY(!errors()->item(0)->text().contains("Keine Fehler"));
