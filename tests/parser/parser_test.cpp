@@ -517,6 +517,37 @@ TEST(Hints, BlocksLeftOpen) {
     EXPECT_EQ(swallowed->run(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// Whatever the source, an underline stays inside its line: mistakes joined over lines, tabs, text
+// after a comment, letters beyond ASCII before the word.
+TEST(Hints, UnderlinesStayInsideTheirLines) {
+    const std::vector<std::string> pieces = {
+        "\tmesage(\"Grüße\")", "int x = 2", "x = x +", "  1 - \"a\"", "if (x = 1) // Kommentar", "while x", "endwhlie;",
+        "string s = \"ä\" - x;", "message(ref y, 2)", "function f(a, sring b): integer", "int a, b;", "else if (x)",
+        "b OR c", "endif", "not(x)", "\"offen", "message(x);", "y = 1;", "Message(\"ü\");"};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 32768u; };
+    int hinted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string src;
+        const unsigned n = 1 + next() % 8;
+        for (unsigned i = 0; i < n; ++i) src += pieces[next() % pieces.size()] + (next() % 3 ? "\n" : "\n\n");
+        auto p = Parse(src, round % 2 == 0);
+        std::vector<std::string> lines = Lines(src);
+        for (const auto* list : {&p->errors, &p->warnings}) {
+            for (const auto& m : *list) {
+                if (m.hint.empty()) continue;
+                ++hinted;
+                if (m.word.empty()) continue;
+                ASSERT_GE(m.word.line, 1) << src;
+                ASSERT_LE(m.word.line, static_cast<int>(lines.size())) << src;
+                EXPECT_GE(m.word.from, 0) << src;
+                EXPECT_LE(m.word.to, static_cast<int>(lines[static_cast<std::size_t>(m.word.line - 1)].size())) << src;
+            }
+        }
+    }
+    EXPECT_GT(hinted, 300);
+}
+
 // ---- tree shape -------------------------------------------------------------------------------
 
 TEST(Tree, JoinedStatementKeepsItsFirstLine) {
