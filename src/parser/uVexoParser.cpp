@@ -8,25 +8,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "uVexoParserIntern.h"
+#include "uVexoParserHints.h"
 
 namespace vexo {
 
 namespace {
 
-// One logical line as the line reader delivers it: trimmed, without comment.
-struct TLogicalLine {
-    std::string text;
-    std::string word;
-    int index = -1;
-    int col = 0;  // where the trimmed text starts in its source line
-};
-
 // The operator levels of an expression, loosest first. Each relation is a level of its own and
 // splits at its leftmost occurrence (so a chain groups to the right), as do "or" and "and"; the
 // additive and the multiplicative level split at their rightmost operator and so group to the left.
 enum class TFold { right, left };
-enum class TNodeKind { relation, math, logic };
 
 struct TOpText {
     std::string_view searched;  // what the scan looks for
@@ -114,14 +105,6 @@ std::unique_ptr<TOpBianry> makeNode(TNodeKind kind, std::string_view op) {
     return std::make_unique<TOpBool>(op);
 }
 
-std::string lineMessage(const char* kind, int line, const std::string& msg) {
-    std::string s = kind;
-    s += std::to_string(line);
-    s += " : ";
-    s += msg;
-    return s;
-}
-
 // Counts one level of parse recursion for as long as it lives.
 struct TDepthGuard {
     int& depth;
@@ -132,9 +115,10 @@ struct TDepthGuard {
 }  // namespace
 
 // One run of the parser over one source: the state that lives only while `parse` works.
-struct TVexoParser::Impl {
+struct TVexoParser::Impl : TParseHints {
     Impl(TVexoParser& parser, const std::vector<std::string>& lines, TProgram& program)
-        : P(parser), code(lines), prog(program), curCode(&program), curBlock(program.CodeBlock()) {
+        : TParseHints(lines, parser.iErrorLog, parser.iWarnings), P(parser), prog(program), curCode(&program),
+          curBlock(program.CodeBlock()) {
         // The program tree answers name lookups by linear search; large sources would make the
         // parse quadratic, so the parser keeps its own index of what it has added.
         for (int i = 0; i < prog.FunctionList().Count(); ++i) addFunctionName(prog.FunctionList().GetItems(i));
@@ -145,12 +129,10 @@ struct TVexoParser::Impl {
     }
 
     TVexoParser& P;
-    const std::vector<std::string>& code;
     TProgram& prog;
     TCode* curCode;
     TCodeBlock* curBlock;
     int lineIndex = -1;
-    int curLineNr = 0;
     int exprDepth = 0;
     // Depth of the expression tree the last successful parse step gave back.
     int builtDepth = 0;
@@ -162,219 +144,12 @@ struct TVexoParser::Impl {
     std::unordered_map<const TCode*, std::unordered_map<std::string, TDeclaration*>> declarations;
     std::unordered_map<const TFunction*, std::unordered_map<std::string, TDeclaration*>> parameters;
 
-    // ---- messages ---------------------------------------------------------------------------
-
-    void addError(const std::string& msg) {
-        P.iErrorLog.push_back({lineMessage("Fehler: Zeile ", curLineNr + 1, msg), curLineNr + 1});
-    }
-    void addWarning(const std::string& msg) { addWarningAt(curLineNr, msg); }
-    TMessageLine& addWarningAt(int lineNr, const std::string& msg) {
-        P.iWarnings.push_back({lineMessage("Warnung: Zeile ", lineNr + 1, msg), lineNr + 1});
-        return P.iWarnings.back();
-    }
-
-    // ---- hints: what the learner probably meant, beside the message lines ----------------------
-
-    // A source with many faults gets hints for the first of them only; nobody reads further, and
-    // the search for near names must not make a long list slow.
-    static constexpr int MaxHints = 300;
-    int hintsLeft = MaxHints;
-
-    // The logical line being parsed as one text, and the source lines it was joined from: the
-    // place of a word in `joined` leads back to its line and column in the source.
-    struct TPiece {
-        std::size_t at;  // where the piece starts in `joined`
-        int index;       // its source line, 0-based
-        int col;         // where it starts in that line
-        std::size_t len;
-    };
-    std::string joined;
-    std::vector<TPiece> pieces;
-    // The message lines written before the current logical line.
-    std::size_t errorsBefore = 0;
-
-    void startLogicalLine(const TLogicalLine& line) {
-        joined = line.text;
-        pieces.assign(1, {0, line.index, line.col, line.text.size()});
-        errorsBefore = P.iErrorLog.size();
-    }
-    // Appends the next source line to the logical line, with one blank between.
-    void join(const TLogicalLine& next) {
-        joined += ' ';
-        pieces.push_back({joined.size(), next.index, next.col, next.text.size()});
-        joined += next.text;
-    }
-
-    TSourceRange rangeInJoined(std::size_t off, std::size_t len) const {
-        if (pieces.empty() || len == 0) return {};
-        auto it = std::upper_bound(pieces.begin(), pieces.end(), off,
-                                   [](std::size_t o, const TPiece& p) { return o < p.at; });
-        const TPiece& p = it == pieces.begin() ? pieces.front() : *std::prev(it);
-        std::size_t inPiece = off >= p.at ? off - p.at : 0;
-        if (inPiece >= p.len) return {};
-        len = std::min(len, p.len - inPiece);
-        return {p.index + 1, p.col + static_cast<int>(inPiece), p.col + static_cast<int>(inPiece + len)};
-    }
-
-    // Where `len` characters from `off` inside `context` stand in the source. `context` is a view
-    // into the logical line or a copy of a part of it; a copy is found again by its text.
-    TSourceRange locate(std::string_view context, std::size_t off, std::size_t len) const {
-        const char* base = joined.data();
-        if (context.data() >= base && context.data() + context.size() <= base + joined.size())
-            return rangeInJoined(static_cast<std::size_t>(context.data() - base) + off, len);
-        std::size_t at = joined.find(context);
-        if (at != std::string::npos) return rangeInJoined(at + off, len);
-        std::string_view word = context.substr(std::min(off, context.size()), len);
-        at = word.empty() ? std::string::npos : joined.find(word);
-        return at == std::string::npos ? TSourceRange{} : rangeInJoined(at, word.size());
-    }
-    // The first whole word `word` inside `context`.
-    TSourceRange locateWord(std::string_view context, std::string_view word) const {
-        std::size_t from = 0;
-        while (!word.empty()) {
-            std::size_t p = context.find(word, from);
-            if (p == std::string_view::npos) break;
-            bool before = p > 0 && isIdentifierWord(context.substr(p - 1, 1)) && isIdentifierWord(word.substr(0, 1));
-            bool after = p + word.size() < context.size() && isIdentifierWord(context.substr(p + word.size(), 1)) &&
-                         isIdentifierWord(word.substr(word.size() - 1));
-            if (!before && !after) return locate(context, p, word.size());
-            from = p + 1;
-        }
-        return {};
-    }
-
-    bool hintWanted() const { return hintsLeft > 0; }
-    void giveHint(TMessageLine& m, std::string text, TSourceRange where) {
-        if (hintsLeft <= 0 || !m.hint.empty()) return;
-        m.hint = std::move(text);
-        m.word = where;
-        --hintsLeft;
-    }
-    void hintLastError(std::string text, TSourceRange where) {
-        if (!P.iErrorLog.empty()) giveHint(P.iErrorLog.back(), std::move(text), where);
-    }
-    bool statementHasHint() const {
-        for (std::size_t i = errorsBefore; i < P.iErrorLog.size(); ++i)
-            if (!P.iErrorLog[i].hint.empty()) return true;
-        return false;
-    }
-
-    // The names a misspelt word may have meant here: the variables in scope, every function,
-    // the keywords, type names and literal words.
-    std::vector<std::string_view> knownNames(bool withVariables = true) {
-        std::vector<std::string_view> names;
-        for (const auto& [name, list] : functionsByName) names.push_back(name);
-        if (TFunction* f = scopeFunction()) {
-            names.push_back(f->Name());
-            if (withVariables) {
-                names.push_back(f->Return()->Name());
-                for (const auto& [name, d] : parameters[f]) names.push_back(name);
-                for (const auto& [name, d] : declsOf(f)) names.push_back(name);
-            }
-        }
-        if (withVariables)
-            for (const auto& [name, d] : declsOf(&prog)) names.push_back(name);
-        for (std::string_view w : {"if", "elseif", "else", "endif", "while", "endwhile", "function", "endfunction",
-                                   "div", "or", "and", "not", "ref", "true", "false", "kNone", "kLeft", "kRight",
-                                   "kDown", "kRotate"})
-            names.push_back(w);
-        return names;
-    }
-
-    // User functions by the line of their header, found by a look over the whole source: a call
-    // above its function is a common slip.
-    std::unordered_map<std::string, int> functionHeaders;
-    bool functionHeadersRead = false;
-    int functionHeaderLine(const std::string& name) {
-        if (!functionHeadersRead) {
-            functionHeadersRead = true;
-            for (std::size_t i = 0; i < code.size(); ++i) {
-                std::string_view t = trimView(code[i]);
-                if (t.size() < 10 || lowerAscii(t.substr(0, 9)) != "function ") continue;
-                std::string_view rest = trimView(t.substr(9));
-                std::string_view n = trimView(rest.substr(0, rest.find_first_of("(:")));
-                functionHeaders.emplace(std::string(n), static_cast<int>(i) + 1);
-            }
-        }
-        auto it = functionHeaders.find(name);
-        return it == functionHeaders.end() ? 0 : it->second;
-    }
-
-    // "„x“ ist nicht bekannt – meintest du „y“?" for a name that is neither variable nor function.
-    std::string unknownNameHint(const std::string& name, bool call) {
-        if (int line = functionHeaderLine(name); line > curLineNr + 1)
-            return Quoted(name) + " steht erst in Zeile " + std::to_string(line) +
-                   " – eine Funktion muss über ihrem ersten Aufruf stehen.";
-        std::vector<std::string> near = NearestNames(name, knownNames(true));
-        if (!near.empty()) {
-            std::string h = Quoted(name) + " ist nicht bekannt – meintest du " + QuoteList(near) + "?";
-            if (near.size() == 1 && lowerAscii(near[0]) == lowerAscii(name))
-                h += " Groß- und Kleinschreibung zählt.";
-            return h;
-        }
-        if (call) return Quoted(name) + " ist nicht bekannt – keine Funktion heißt so.";
-        return Quoted(name) + " ist nicht bekannt – eine Variable muss vorher deklariert werden, z. B. " +
-               Quoted("int " + name + " = 0;") + ".";
-    }
-
-    // Type names and the words other languages use for them.
-    static std::string nearestTypeName(std::string_view word) {
-        static const std::vector<std::pair<std::string_view, std::string_view>> others = {
-            {"integer", "int"}, {"long", "int"},      {"double", "float"}, {"real", "float"},
-            {"boolean", "bool"}, {"str", "string"},   {"char", "string"},  {"text", "string"},
-        };
-        std::string lower = lowerAscii(word);
-        for (const auto& [other, ours] : others)
-            if (lower == other) return std::string(ours);
-        std::vector<std::string> near = NearestNames(lower, {"void", "bool", "int", "float", "string", "key"});
-        return near.size() == 1 ? near[0] : std::string();
-    }
-
-    // The display name of a type, for hints.
-    static std::string typeText(TType t) { return std::string(TypeName(t)); }
-
-    // Whether `text` holds a single "=" outside strings and brackets that is no part of "==",
-    // "<=", ">=", "!="; its position.
-    static bool loneEquals(std::string_view text, std::size_t& pos) {
-        TQuoteTracker q;
-        int depth = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char c = text[i];
-            if (!q.inString) {
-                if (c == '(') ++depth;
-                else if (c == ')') --depth;
-                else if (c == '=' && depth == 0) {
-                    char before = i > 0 ? text[i - 1] : ' ';
-                    char after = i + 1 < text.size() ? text[i + 1] : ' ';
-                    if (after == '=') {
-                        ++i;
-                        continue;
-                    }
-                    if (before != '<' && before != '>' && before != '!' && before != '=') {
-                        pos = i;
-                        return true;
-                    }
-                }
-            }
-            q.feed(c);
-        }
-        return false;
-    }
-
     // ---- blocks left open -------------------------------------------------------------------
 
     // Where the keyword of each if and while stands, for the warning when it is left open.
     std::unordered_map<const TStatement*, TSourceRange> blockKeywords;
     int functionLine = -1;
     TSourceRange functionKeyword;
-
-    TSourceRange keywordRange(std::size_t length) const { return rangeInJoined(0, length); }
-
-    struct TOpenBlock {
-        enum { conditional, loop, function } kind;
-        int line;
-        TSourceRange word;
-    };
 
     // The blocks open around the current one up to the top of the scope, outermost first; the
     // function itself when `withFunction` and the scope is one.
@@ -406,40 +181,6 @@ struct TVexoParser::Impl {
         return open;
     }
 
-    enum class TCloser { endOfSource, endFunction, function };
-
-    // A warning on the opening line of every block that is ended by something else than its own
-    // end line: the program means something else than it says.
-    void warnOpenBlocks(const std::vector<TOpenBlock>& open, TCloser closer) {
-        for (const TOpenBlock& b : open) {
-            static const char* const messages[] = {"if ohne endif", "while ohne endwhile", "function ohne endfunction"};
-            static const char* const ends[] = {"endif", "endwhile", "endfunction"};
-            static const char* const subjects[] = {"Der if-Block", "Die Schleife", "Die Funktion"};
-            static const char* const objects[] = {"den if-Block", "die Schleife", "die Funktion"};
-            static const std::string inner[] = {"der if-Block", "die Schleife", "diese Funktion"};
-            TMessageLine& w = addWarningAt(b.line, messages[b.kind]);
-            w.classic = false;
-            if (!hintWanted()) continue;
-            std::string missing = Quoted(ends[b.kind]);
-            std::string here = std::to_string(curLineNr + 1);
-            std::string text;
-            switch (closer) {
-                case TCloser::endOfSource:
-                    text = std::string(subjects[b.kind]) + " reicht bis zum Ende des Programms – fehlt ein " + missing + "?";
-                    break;
-                case TCloser::endFunction:
-                    text = "Das " + Quoted("endfunction") + " in Zeile " + here + " beendet auch " + objects[b.kind] +
-                           " – fehlt davor ein " + missing + "?";
-                    break;
-                case TCloser::function:
-                    text = "In Zeile " + here + " beginnt eine neue Funktion, bevor " + inner[b.kind] +
-                           " endet – fehlt davor ein " + missing + "?";
-                    break;
-            }
-            giveHint(w, std::move(text), b.word);
-        }
-    }
-
     // ---- scope lookups, the same answers as the tree's own, without linear searches -----------
 
     std::unordered_map<std::string, TDeclaration*>& declsOf(const TCode* scope) { return declarations[scope]; }
@@ -466,7 +207,7 @@ struct TVexoParser::Impl {
 
     TFunction* scopeFunction() const { return dynamic_cast<TFunction*>(curCode); }
 
-    TDeclaration* findDeclaration(const std::string& name) {
+    TDeclaration* findDeclaration(const std::string& name) override {
         if (TFunction* f = scopeFunction()) {
             if (name == f->Return()->Name()) return f->Return();
             auto& params = parameters[f];
@@ -484,9 +225,45 @@ struct TVexoParser::Impl {
         return functionsByName.count(name) > 0 || declsOf(&prog).count(name) > 0;
     }
 
-    bool functionExists(const std::string& name) {
+    bool functionExists(const std::string& name) override {
         if (TFunction* f = scopeFunction(); f && name == f->Name()) return true;
         return functionsByName.count(name) > 0;
+    }
+
+    std::vector<std::string_view> functionNames() override {
+        std::vector<std::string_view> names;
+        for (const auto& [name, list] : functionsByName) names.push_back(name);
+        if (TFunction* f = scopeFunction()) names.push_back(f->Name());
+        return names;
+    }
+
+    std::vector<std::string_view> variableNames() override {
+        std::vector<std::string_view> names;
+        if (TFunction* f = scopeFunction()) {
+            names.push_back(f->Return()->Name());
+            for (const auto& [name, d] : parameters[f]) names.push_back(name);
+            for (const auto& [name, d] : declsOf(f)) names.push_back(name);
+        }
+        for (const auto& [name, d] : declsOf(&prog)) names.push_back(name);
+        return names;
+    }
+
+    std::vector<TFunction*> overloadsOf(const std::string& name) override {
+        std::vector<TFunction*> overloads;
+        if (TFunction* f = scopeFunction(); f && f->Name() == name) overloads.push_back(f);
+        if (auto it = functionsByName.find(name); it != functionsByName.end())
+            for (TFunction* f : it->second)
+                if (std::find(overloads.begin(), overloads.end(), f) == overloads.end()) overloads.push_back(f);
+        return overloads;
+    }
+
+    bool typeOf(std::string_view expression, TType& type) override {
+        std::size_t errors = P.iErrorLog.size(), warnings = P.iWarnings.size();
+        auto e = parseExpression(expression);
+        P.iErrorLog.resize(errors);
+        P.iWarnings.resize(warnings);
+        if (e) type = e->Resulttype();
+        return e != nullptr;
     }
 
     TFunction* findFunction(const std::string& name, const std::vector<TTypInfo>& types) {
@@ -796,179 +573,7 @@ struct TVexoParser::Impl {
         record(*added);
     }
 
-    static std::string missingSemicolonHint(int lineIndex) {
-        return "Fehlt am Ende von Zeile " + std::to_string(lineIndex + 1) + " ein " + Quoted(";") + "?";
-    }
-
-    // The last word of a piece of the logical line, a call with its brackets as a whole.
-    TSourceRange lastWordRange(std::string_view piece) const {
-        std::size_t end = piece.size();
-        while (end > 0 && (piece[end - 1] == ' ' || piece[end - 1] == ';')) --end;
-        std::size_t from = end;
-        if (from > 0 && piece[from - 1] == ')') {
-            int depth = 0;
-            while (from > 0) {
-                char c = piece[--from];
-                if (c == ')') ++depth;
-                else if (c == '(' && --depth == 0) break;
-            }
-            while (from > 0 && isIdentifierWord(piece.substr(from - 1, 1))) --from;
-        } else {
-            while (from > 0 && piece[from - 1] != ' ') --from;
-        }
-        return locate(piece, from, end - from);
-    }
-
-    // A line that starts a statement of its own: a declaration, or a name followed by a call's
-    // bracket, an assignment or the semicolon.
-    static bool looksLikeStatementStart(std::string_view piece) {
-        bool failed = false;
-        std::string_view w = firstWordView(piece);
-        TypeFromName(w, failed);
-        if (!failed && w.size() < piece.size()) return true;
-        std::string_view id = leadingIdentifier(piece);
-        if (id.empty() || (id[0] >= '0' && id[0] <= '9') || isReservedWord(id)) return false;
-        std::string_view rest = trimView(piece.substr(id.size()));
-        if (rest.empty()) return false;
-        if (rest[0] == '(' || rest[0] == ';') return true;
-        return rest[0] == '=' && (rest.size() < 2 || rest[1] != '=');
-    }
-
-    // A line that asks for more: it ends with an operator, a comma or an open bracket.
-    static bool continuesOnNextLine(std::string_view piece) {
-        piece = trimView(piece);
-        if (piece.empty()) return true;
-        if (std::string_view("+-*/%<>=!,(").find(piece.back()) != std::string_view::npos) return true;
-        for (std::string_view w : {"and", "or", "not", "div"}) {
-            if (piece.size() < w.size() || piece.substr(piece.size() - w.size()) != w) continue;
-            if (piece.size() == w.size() || piece[piece.size() - w.size() - 1] == ' ') return true;
-        }
-        return false;
-    }
-
-    // The hint of the whole statement replaces whatever its parts guessed.
-    void hintWholeStatement(std::string text, TSourceRange where) {
-        for (std::size_t i = errorsBefore; i < P.iErrorLog.size(); ++i) {
-            if (P.iErrorLog[i].hint.empty()) continue;
-            P.iErrorLog[i].hint.clear();
-            P.iErrorLog[i].word = {};
-            ++hintsLeft;
-        }
-        giveHint(P.iErrorLog[errorsBefore], std::move(text), where);
-    }
-
-    // Hints that only the statement as a whole can give: a misspelt block word, a missing
-    // semicolon that let the next line run into this one, an unknown name called.
-    void hintStatement(bool failed) {
-        std::string_view text = joined;
-        std::string_view head = leadingIdentifier(text);
-        std::string_view rest = trimView(text.substr(head.size()));
-        std::string lowHead = lowerAscii(head);
-        if (failed && !head.empty() && !functionExists(std::string(head)) && !findDeclaration(std::string(head))) {
-            TSourceRange where = locate(text, 0, head.size());
-            if (isBlockKeyword(head)) {
-                bool opens = lowHead == "if" || lowHead == "elseif" || lowHead == "while";
-                if (opens && !rest.empty() && rest.front() == '(' && rest.data() == head.data() + head.size()) {
-                    hintWholeStatement("Nach " + Quoted(lowHead) + " gehört ein Leerzeichen vor die Klammer: " +
-                                           Quoted(lowHead + " (…)") + ".",
-                                       where);
-                    return;
-                }
-                if (!rest.empty() && rest.front() == ';') {
-                    hintWholeStatement("Hinter " + Quoted(lowHead) + " steht kein " + Quoted(";") +
-                                           " – Wörter wie " + Quoted(lowHead) + " stehen allein in ihrer Zeile.",
-                                       locate(text, 0, head.size() + 1));
-                    return;
-                }
-            }
-            std::string_view second = leadingIdentifier(rest);
-            if (lowHead == "end" && second.size() == rest.size() &&
-                (lowerAscii(second) == "if" || lowerAscii(second) == "while" || lowerAscii(second) == "function")) {
-                hintWholeStatement(Quoted("end" + lowerAscii(second)) + " wird zusammengeschrieben.",
-                                   locate(text, 0, static_cast<std::size_t>(second.data() - text.data()) + second.size()));
-                return;
-            }
-            bool keywordLike = (rest.empty() || rest.front() == '(' || rest.front() == ';' ||
-                                rest.data() != head.data() + head.size()) &&
-                               (rest.empty() || rest.front() != '=');
-            if (keywordLike && !isReservedWord(head)) {
-                std::vector<std::string> near = NearestNames(
-                    lowHead, {"if", "elseif", "else", "endif", "while", "endwhile", "function", "endfunction"});
-                if (!near.empty()) {
-                    hintWholeStatement(Quoted(head) + " ist kein Schlüsselwort – meintest du " + QuoteList(near) + "?",
-                                       where);
-                    return;
-                }
-            }
-        }
-        for (std::size_t k = 1; k < pieces.size(); ++k) {
-            std::string_view piece = text.substr(pieces[k].at, pieces[k].len);
-            std::string_view before = text.substr(pieces[k - 1].at, pieces[k - 1].len);
-            if (!looksLikeStatementStart(piece) || continuesOnNextLine(before)) continue;
-            hintWholeStatement(missingSemicolonHint(pieces[k - 1].index), lastWordRange(before));
-            return;
-        }
-        if (failed && !statementHasHint() && isIdentifierWord(head) && !functionExists(std::string(head)) &&
-            !findDeclaration(std::string(head)) && (rest.empty() || rest.front() == '(' || rest.front() == ';'))
-            hintWholeStatement(unknownNameHint(std::string(head), true), locate(text, 0, head.size()));
-    }
-
     // ---- declarations, assignments, calls, function headers ----------------------------------
-
-    // "Variable nicht definiert": a misspelt variable, a declaration without its type, or a
-    // type word that is none of ours.
-    void hintUndeclared(std::string_view text, const std::string& name, std::string_view exprText) {
-        std::size_t blank = name.find(' ');
-        if (blank != std::string::npos) {
-            std::string_view typeWord = std::string_view(name).substr(0, blank);
-            bool notType = false;
-            TypeFromName(typeWord, notType);
-            if (!notType) return;  // a declaration that failed for its own reasons, told above
-            std::string_view varName = trimView(std::string_view(name).substr(blank));
-            std::string near = nearestTypeName(typeWord);
-            std::string example = (near.empty() ? std::string("int") : near) + " " + std::string(varName) + " = …;";
-            hintLastError(near.empty() ? Quoted(typeWord) + " ist kein Typ – eine Variable wird mit ihrem Typ " +
-                                             "deklariert, z. B. " + Quoted(example) + "."
-                                       : Quoted(typeWord) + " ist kein Typ – meintest du " + Quoted(near) + "?",
-                          locateWord(text, typeWord));
-            return;
-        }
-        std::vector<std::string_view> variables;
-        if (TFunction* f = scopeFunction()) {
-            variables.push_back(f->Return()->Name());
-            for (const auto& [n, d] : parameters[f]) variables.push_back(n);
-            for (const auto& [n, d] : declsOf(f)) variables.push_back(n);
-        }
-        for (const auto& [n, d] : declsOf(&prog)) variables.push_back(n);
-        std::vector<std::string> near = NearestNames(name, variables);
-        if (!near.empty()) {
-            hintLastError(Quoted(name) + " ist nicht bekannt – meintest du " + QuoteList(near) + "?",
-                          locateWord(text, name));
-            return;
-        }
-        // A declaration without its type: the value shows which type fits.
-        std::string typeName = "int";
-        std::size_t errors = P.iErrorLog.size(), warnings = P.iWarnings.size();
-        int left = hintsLeft;
-        hintsLeft = 0;
-        if (auto e = parseExpression(exprText)) typeName = typeText(e->Resulttype());
-        P.iErrorLog.resize(errors);
-        P.iWarnings.resize(warnings);
-        hintsLeft = left;
-        std::string shown = exprText.size() <= 20 ? std::string(exprText) : std::string("…");
-        hintLastError(Quoted(name) + " ist noch nicht deklariert – eine neue Variable braucht ihren Typ davor: " +
-                          Quoted(typeName + " " + name + " = " + shown + ";") + ".",
-                      locateWord(text, name));
-    }
-
-    void hintAssignmentTypes(std::string_view text, const std::string& name, TType target, TType value) {
-        std::string h = Quoted(name) + " ist vom Typ " + typeText(target) + ", der Wert aber vom Typ " +
-                        typeText(value) + ".";
-        if (target == TType::int_ && value == TType::vexofloat)
-            h += " Ein float passt nicht in ein int; " + Quoted("/") + " gibt immer ein float, " + Quoted("div") +
-                 " ein int.";
-        hintLastError(h, locateWord(text, name));
-    }
 
     // One "[ref] type name" piece.
     bool parseVarDeclaration(std::string_view piece, std::string& name, bool& isRef, TType& type) {
@@ -1282,28 +887,6 @@ struct TVexoParser::Impl {
         return false;
     }
 
-    void hintInfixTypes(TNodeKind kind, std::string_view op, TType a, TType b, std::string_view levelText,
-                        std::size_t opAt, std::size_t opLen) {
-        std::string shown = Quoted(op);
-        std::string pair = typeText(a) + " und " + typeText(b);
-        std::string h;
-        if (kind == TNodeKind::math && (a == TType::vexostr || b == TType::vexostr))
-            h = "Texte werden mit " + Quoted("+") + " verbunden; " + shown + " rechnet nur mit Zahlen (hier " + pair + ").";
-        else if (kind == TNodeKind::logic)
-            h = shown + " verbindet nur bool-Werte, hier aber " + pair +
-                " – setze jeden Vergleich in eigene Klammern: " + Quoted("(a > 0) " + std::string(op) + " (b > 0)") + ".";
-        else if (kind == TNodeKind::relation)
-            h = shown + " vergleicht hier " + pair + " – beide Seiten brauchen passende Typen.";
-        else if (op == "+")
-            h = shown + " addiert Zahlen oder verbindet Texte – " + pair + " passen so nicht zusammen.";
-        else
-            h = shown + " rechnet nur mit int und float, hier stehen " + pair + ".";
-        // Word operators are searched with their blanks; the underline is the word alone.
-        while (opLen > 0 && levelText[opAt] == ' ') ++opAt, --opLen;
-        while (opLen > 0 && levelText[opAt + opLen - 1] == ' ') --opLen;
-        hintLastError(std::move(h), locate(levelText, opAt, opLen));
-    }
-
     // a - b - c as (a - b) - c, built in a loop: long chains need no deep recursion.
     std::unique_ptr<TExpression> foldLeft(std::string_view t, std::size_t l, const std::vector<TFoundOp>& ops) {
         const TLevel& level = Levels()[l];
@@ -1411,79 +994,6 @@ struct TVexoParser::Impl {
         return nullptr;
     }
 
-    // "unbekannter Ausdruck": "=" for "==", an operator word in the wrong case or without its
-    // blanks, a misspelt or undeclared name, a text without its closing quote.
-    void hintUnknownExpression(std::string_view t) {
-        std::size_t eq = 0;
-        if (loneEquals(t, eq)) {
-            std::string fixed(t);
-            fixed.insert(eq, "=");
-            hintLastError("Zum Vergleichen schreibe " + Quoted("==") + "; ein einzelnes " + Quoted("=") +
-                              " weist nur zu. Meintest du " + Quoted(fixed) + "?",
-                          locate(t, eq, 1));
-            return;
-        }
-        // Operator words stand in lower case with a blank on each side; "not" is followed by one.
-        std::size_t pos = 0;
-        while (pos < t.size()) {
-            while (pos < t.size() && !isIdentifierWord(t.substr(pos, 1))) {
-                if (t[pos] == '"') break;
-                ++pos;
-            }
-            if (pos < t.size() && t[pos] == '"') break;  // words inside strings are text
-            std::string_view w = leadingIdentifier(t.substr(pos));
-            if (w.empty()) break;
-            std::string low = lowerAscii(w);
-            bool opWord = low == "and" || low == "or" || low == "not" || low == "div";
-            if (opWord && w != low) {
-                hintLastError(Quoted(w) + " wird kleingeschrieben: " + Quoted(low) + ".", locate(t, pos, w.size()));
-                return;
-            }
-            if (low == "not" && pos + 3 < t.size() && t[pos + 3] == '(' && pos == 0) {
-                hintLastError("Nach " + Quoted("not") + " gehört ein Leerzeichen: " + Quoted("not (…)") + ".",
-                              locate(t, pos, 3));
-                return;
-            }
-            pos += w.size();
-        }
-        for (std::string_view op : {"div", "and", "or"}) {
-            std::size_t p = t.find(op);
-            if (p == std::string_view::npos || p == 0 || p + op.size() >= t.size()) continue;
-            bool glued = (t[p - 1] >= '0' && t[p - 1] <= '9') || t[p - 1] == ')' ||
-                         (t[p + op.size()] >= '0' && t[p + op.size()] <= '9') || t[p + op.size()] == '(';
-            if (glued && (t[p - 1] != ' ' || t[p + op.size()] != ' ')) {
-                hintLastError(Quoted(op) + " braucht auf beiden Seiten ein Leerzeichen: " +
-                                  Quoted("a " + std::string(op) + " b") + ".",
-                              locate(t, p, op.size()));
-                return;
-            }
-        }
-        if (t.size() > 1 && t[0] == '-' && isIdentifierWord(t.substr(1))) {
-            hintLastError("Ein Minuszeichen davor gibt es nur bei Zahlen – schreibe " +
-                              Quoted("0 - " + std::string(t.substr(1))) + ".",
-                          locate(t, 0, t.size()));
-            return;
-        }
-        if (t.front() == '"') {
-            TQuoteTracker q;
-            for (char c : t) q.feed(c);
-            if (q.inString) {
-                hintLastError("Dem Text fehlt das schließende " + Quoted("\"") + ".", locate(t, 0, t.size()));
-                return;
-            }
-        }
-        std::string_view operand = t;
-        if (operand.size() > 4 && lowerAscii(operand.substr(0, 4)) == "ref ") operand = trimView(operand.substr(4));
-        std::string_view name = leadingIdentifier(operand);
-        std::string_view rest = trimView(operand.substr(name.size()));
-        bool call = !rest.empty() && rest.front() == '(';
-        // A known function here failed for its arguments, which have their own message.
-        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || !(rest.empty() || call) ||
-            functionExists(std::string(name)) || findDeclaration(std::string(name)))
-            return;
-        hintLastError(unknownNameHint(std::string(name), call), locate(operand, 0, name.size()));
-    }
-
     std::unique_ptr<TFunctionValue> parseFunctionValue(std::string_view text) {
         std::string_view shown = trimView(text);
         if (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
@@ -1524,53 +1034,6 @@ struct TVexoParser::Impl {
         if (P.iBinCalls && dynamic_cast<TFunctionBin*>(f)) builtBinCalls.push_back(fv.get());
         builtDepth = depth + 1;
         return fv;
-    }
-
-    // "Parameter stimmen nicht …": what the function takes against what it was given.
-    void hintArguments(std::string_view callText, const std::string& name, const std::vector<TTypInfo>& given) {
-        std::vector<TFunction*> overloads;
-        if (TFunction* f = scopeFunction(); f && f->Name() == name) overloads.push_back(f);
-        if (auto it = functionsByName.find(name); it != functionsByName.end())
-            for (TFunction* f : it->second)
-                if (std::find(overloads.begin(), overloads.end(), f) == overloads.end()) overloads.push_back(f);
-        auto signature = [](const TFunction* f) {
-            std::string s = "(";
-            for (int i = 0; i < f->Parameter().Count(); ++i) {
-                const TDeclaration* d = f->Parameter().GetDeclaration(i);
-                if (i > 0) s += ", ";
-                if (d->IsReference()) s += "ref ";
-                s += typeText(d->ValueType()) + " " + d->Name();
-            }
-            return s + ")";
-        };
-        std::string expected;
-        for (std::size_t i = 0; i < overloads.size() && i < 4; ++i) {
-            if (i > 0) expected += " oder ";
-            expected += signature(overloads[i]);
-        }
-        std::string got = "(";
-        for (std::size_t i = 0; i < given.size(); ++i) {
-            if (i > 0) got += ", ";
-            if (given[i].isReference) got += "ref ";
-            got += typeText(given[i].t);
-        }
-        got += ")";
-        std::string h = Quoted(name) + " erwartet " + expected + ", bekommt hier aber " + got + ".";
-        bool countFits = false, refOnly = false;
-        for (const TFunction* f : overloads) {
-            if (f->Parameter().Count() != static_cast<int>(given.size())) continue;
-            countFits = true;
-            bool typesFit = true;
-            for (std::size_t i = 0; i < given.size(); ++i) {
-                const TDeclaration* d = f->Parameter().GetDeclaration(static_cast<int>(i));
-                if (!IsTypeCompatible(given[i].t, d->ValueType()) && given[i].t != d->ValueType()) typesFit = false;
-            }
-            if (typesFit) refOnly = true;
-        }
-        if (!countFits) h += " Die Zahl der Argumente stimmt nicht.";
-        else if (refOnly) h += " Ein " + Quoted("ref") + "-Parameter bekommt beim Aufruf " + Quoted("ref") +
-                               " vor die Variable, ein Wertparameter nicht.";
-        hintLastError(std::move(h), locateWord(callText, name));
     }
 
     std::unique_ptr<TVarValue> parseVarValue(std::string_view text) {
