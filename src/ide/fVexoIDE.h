@@ -36,7 +36,6 @@ class TVexoSearch;
 class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
-class TVexoHints;
 
 namespace vexo {
 class TProgram;
@@ -206,7 +205,6 @@ protected:
                           const std::vector<vexo::TMessageLine>& warnings);
     // The greeting of a first start with an empty editor; the first parse takes it away.
     void ShowGreeting();
-    TVexoHints* hints = nullptr;
 
     // The module panel (the product window's board goes there) and the variables panel.
     QWidget* PnModule = nullptr;

@@ -34,7 +34,8 @@ QLabel* OutcomeLabel(QStatusBar* bar)
 
 void TfrmVexoIDE::setupHints()
 {
-    hints = new TVexoHints(MemoCode);
+    // The editor owns it; it is found again by its name, the window keeps no field for it.
+    new TVexoHints(MemoCode);
     lBoxErrors->setItemDelegate(new TErrorHintDelegate(lBoxErrors));
     OutcomeLabel(statusBar());
     // What the last parse said no longer holds once the text changes.
@@ -66,7 +67,8 @@ void TfrmVexoIDE::ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine
         all = errors;
     all.insert(all.end(), warnings.begin(), warnings.end());
     AttachHints(lBoxErrors, 0, all);
-    hints->Show(all);
+    if (auto* hints = MemoCode->findChild<TVexoHints*>("EditorHints"))
+        hints->Show(all);
     QLabel* outcome = OutcomeLabel(statusBar());
     if (!ok) {
         outcome->setText("Fehler gefunden.");
