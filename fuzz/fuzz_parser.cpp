@@ -36,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto* list : {&errors, &warnings})
         for (const TMessageLine& m : *list)
             if (m.line < 1 || m.line > static_cast<int>(lines.size())) std::abort();
+    // The word a hint underlines lies inside its line.
+    for (const auto* list : {&errors, &warnings})
+        for (const TMessageLine& m : *list) {
+            if (m.word.empty()) continue;
+            if (m.word.line > static_cast<int>(lines.size()) || m.word.from < 0 ||
+                m.word.to > static_cast<int>(lines[static_cast<std::size_t>(m.word.line - 1)].size()))
+                std::abort();
+        }
     for (int n : lineNumbers)
         if (n < 0 || n >= static_cast<int>(lines.size())) std::abort();
 

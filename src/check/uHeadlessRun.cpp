@@ -83,8 +83,14 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
 
     TMessageLines errors, warnings;
     bool ok = ParseProgram(source, prog, errors, warnings);
-    for (const TMessageLine& m : errors) emit(m.text);
-    for (const TMessageLine& m : warnings) emit(m.text);
+    // The lines scripts have always read; with hints also the newer warnings, and each hint below
+    // its line.
+    for (const TMessageLines* lines : {&errors, &warnings})
+        for (const TMessageLine& m : *lines) {
+            if (!o.hints && !m.classic) continue;
+            emit(m.text);
+            if (o.hints && !m.hint.empty()) emit("  Hinweis: " + m.hint);
+        }
     result.parseErrors = std::move(errors);
     auto keepBoard = [&] {
         result.board = sandbox.Field.StoreLines();

@@ -18,6 +18,8 @@ enum TRunExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFaul
 
 struct TRunOptions {
     bool run = true;  // false: parse only
+    // With hints: the warnings about blocks left open too, and each hint below its line.
+    bool hints = false;
     bool trace = false;
     bool board = false;
     long long maxSteps = -1;  // -1: no limit

@@ -22,7 +22,8 @@ const char* const HelpText =
     "vexo – prüft und startet VexoCode-Programme ohne Fenster.\n"
     "\n"
     "Aufruf:\n"
-    "  vexo check DATEI          prüft DATEI wie \"Parse\" in der Entwicklungsumgebung\n"
+    "  vexo check [--hinweise] DATEI\n"
+    "                            prüft DATEI wie \"Parse\" in der Entwicklungsumgebung\n"
     "  vexo run [OPTIONEN] DATEI prüft DATEI und führt das Programm bis zu seinem Ende aus\n"
     "  vexo pruefe [OPTIONEN] AUFGABE DATEI|ORDNER...\n"
     "                            prüft Abgaben gegen die Fälle einer Aufgabendatei (.aufgabe)\n"
@@ -34,6 +35,12 @@ const char* const HelpText =
     "  Warnungen der Sandbox (\"Warnung: ...\") und Laufzeitfehler (\"Fehler in Zeile N: ...\").\n"
     "  Ein Rechenfehler (z. B. Division durch Null) beendet das Programm mit\n"
     "  \"Fehler in Zeile N: \" und seinem Text; N ist die Zeile der Anweisung.\n"
+    "\n"
+    "Option von check und run:\n"
+    "  --hinweise        gibt unter einer Meldung des Parsers, wo er eine Vermutung hat, eine\n"
+    "                    Zeile \"  Hinweis: \" mit dem vermutlich gemeinten Wort aus, und warnt\n"
+    "                    vor Blöcken ohne ihr Ende (\"Warnung: Zeile N : while ohne endwhile\");\n"
+    "                    ohne die Option bleibt die Ausgabe, wie sie war\n"
     "\n"
     "Optionen von run:\n"
     "  --trace           gibt vor jeder Anweisung \"@\" und die nächste Zeilennummer aus\n"
@@ -92,7 +99,8 @@ struct TOptions {
 };
 
 int usage(const std::string& msg) {
-    std::cerr << "vexo: " << msg << "\n" << "Aufruf: vexo check DATEI | vexo run [OPTIONEN] DATEI | vexo --help\n";
+    std::cerr << "vexo: " << msg << "\n"
+              << "Aufruf: vexo check [--hinweise] DATEI | vexo run [OPTIONEN] DATEI | vexo --help\n";
     return exUsage;
 }
 
@@ -117,8 +125,12 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool isOption = a.size() > 1 && a[0] == '-';
+        if (a == "--hinweise" && (check || run)) {
+            o.run.hints = true;
+            continue;
+        }
         if (isOption && check) {
-            code = usage("check kennt keine Optionen: " + a);
+            code = usage("check kennt nur die Option --hinweise, nicht " + a);
             return false;
         }
         if (!isOption) {

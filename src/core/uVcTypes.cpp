@@ -49,6 +49,13 @@ bool IsTypeCompatible(TType src, TType dst) {
 bool ConvertValue(TType src, TType dst, std::string& text) {
     if (!IsTypeCompatible(src, dst)) return false;
     if (dst == TType::vexostr && src != TType::vexostr) text = QuoteString(text);
+    if (src == TType::int_ && dst == TType::vexofloat && text.find_first_of("xX$") != std::string::npos) {
+        // An int in hexadecimal is no float text: it becomes its value, so that it keeps it.
+        bool notFloat = false, notInt = false;
+        ValueToFloat(text, notFloat);
+        std::int32_t v = ValueToInt(text, notInt);
+        if (notFloat && !notInt) text = IntToValue(v);
+    }
     return true;
 }
 

@@ -249,6 +249,9 @@ const TValue& TOpMath::getValue(bool& halted) {
         return result;
     }
 
+    // Each operand is read in its own type: an int widened to float keeps its integer value,
+    // also when it is written in hexadecimal, which the float reader does not know.
+    const TType readA = ta, readB = tb;
     if (ta != tb) {
         if (IsTypeCompatible(ta, tb)) ta = tb;
         else if (IsTypeCompatible(tb, ta)) tb = ta;
@@ -280,7 +283,7 @@ const TValue& TOpMath::getValue(bool& halted) {
         return result;
     }
 
-    const double a = readNumber(ta, first), b = readNumber(tb, second);
+    const double a = readNumber(readA, first), b = readNumber(readB, second);
     double r = 0;
     switch (code) {
         case OpCode::add: r = checkedFloat(a + b); break;

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "uFonts.h"
 #include "uHelperPageControl.h"
+#include "uLanguageGuide.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
 #include "uVexoSandbox.h"
@@ -94,6 +99,15 @@ TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
     tsFunctions = AddPage(pctrl, "tsFunctions", "Funktionen", rvFunctions, 3);
     rvSyntax = MakeBox("rvSyntax");
     tsSyntax = AddPage(pctrl, "tsSyntax", "Syntax", rvSyntax, 3);
+    rvLanguage = new QTextBrowser;
+    rvLanguage->setObjectName("rvLanguage");
+    rvLanguage->setAccessibleName("Sprache VexoCode");
+    rvLanguage->setOpenExternalLinks(true);
+    rvLanguage->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    tsLanguage = AddPage(pctrl, "tsLanguage", "Sprache", rvLanguage, 3);
+    rvFunctions->setAccessibleName("Funktionen");
+    rvSyntax->setAccessibleName("Syntax");
+    LoadLanguage();
     pctrl->setCurrentIndex(0);
     FlattenPageControl(pctrl);
 
@@ -126,6 +140,88 @@ void TFrmVexoHelp::AcClose1Execute()
         owner->window()->raise();
         owner->window()->activateWindow();
     }
+}
+
+void TFrmVexoHelp::LoadLanguage()
+{
+    const std::string_view guide = LanguageGuide();
+    rvLanguage->setMarkdown(QString::fromUtf8(guide.data(), static_cast<qsizetype>(guide.size())));
+    // The examples keep their columns and stand in boxes: the program light, what it prints grey,
+    // as the guide describes them. Headings get room above them.
+    const QFont code = DesignFont("Courier New", 13);
+    QString previous;
+    for (QTextBlock b = rvLanguage->document()->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        QTextCursor c(b);
+        if (bf.nonBreakableLines()) {
+            const QString language = bf.stringProperty(QTextFormat::BlockCodeLanguage);
+            const QString box = language.isEmpty() ? QString("code") : language;
+            bf.setBackground(box == "ausgabe" ? QColor(228, 228, 228) : QColor(242, 246, 252));
+            bf.setLeftMargin(8);
+            bf.setRightMargin(8);
+            if (box != previous)
+                bf.setTopMargin(6);
+            c.setBlockFormat(bf);
+            c.select(QTextCursor::BlockUnderCursor);
+            QTextCharFormat f;
+            f.setFont(code);
+            c.mergeCharFormat(f);
+            previous = box;
+            continue;
+        }
+        previous.clear();
+        if (bf.headingLevel() > 0) {
+            bf.setTopMargin(bf.headingLevel() <= 2 ? 16 : 10);
+            bf.setBottomMargin(4);
+            c.setBlockFormat(bf);
+        }
+    }
+    rvLanguage->moveCursor(QTextCursor::Start);
+}
+
+QString TFrmVexoHelp::SectionOf(const QString& word)
+{
+    // Keywords and operator words are read in any letter case here: the learner who writes
+    // "While" wants the loops as well.
+    static const QList<QPair<QStringList, QString>> sections = {
+        {{"if", "elseif", "else", "endif"}, "Entscheidungen"},
+        {{"while", "endwhile"}, "Schleifen"},
+        {{"function", "endfunction", "result"}, "Funktionen"},
+        {{"ref"}, "Wertparameter und ref-Parameter"},
+        {{"exit"}, "exit"},
+        {{"div"}, "Rechnen"},
+        {{"and", "or", "not"}, "Logik"},
+        {{"int", "float", "string", "bool", "key", "void"}, "Typen"},
+        {{"true", "false", "knone", "kleft", "kright", "kdown", "krotate"}, "Werte schreiben"},
+    };
+    const QString w = word.toLower();
+    for (const auto& [words, heading] : sections)
+        if (words.contains(w))
+            return heading;
+    return QString();
+}
+
+bool TFrmVexoHelp::ShowSection(const QString& word)
+{
+    const QString heading = SectionOf(word);
+    if (heading.isEmpty())
+        return false;
+    // The first heading of the guide's second level that starts so; the built-in list has a
+    // "Funktionen" of its own one level lower.
+    for (QTextBlock b = rvLanguage->document()->begin(); b.isValid(); b = b.next()) {
+        const int level = b.blockFormat().headingLevel();
+        if (level < 2 || level > 3 || !b.text().startsWith(heading))
+            continue;
+        if (heading == "Funktionen" && level != 2)
+            continue;
+        pctrl->setCurrentWidget(tsLanguage);
+        QTextCursor c(b);
+        rvLanguage->setTextCursor(c);
+        const qreal top = rvLanguage->document()->documentLayout()->blockBoundingRect(b).top();
+        rvLanguage->verticalScrollBar()->setValue(static_cast<int>(top));
+        return true;
+    }
+    return false;
 }
 
 void TFrmVexoHelp::Load(vexo::TVexoSandBox& sb)

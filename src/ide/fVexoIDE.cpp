@@ -85,6 +85,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     setupSearch();
     setupCompletion();
     setupHelp();
+    setupHints();
     FaultBox = [this](const QString& msg) {
         auto* box = new QMessageBox(QMessageBox::Critical, AppCaption(), msg, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -741,6 +742,8 @@ void TfrmVexoIDE::FinishStartUp()
                                          [](const QString& f) { return QFileInfo::exists(f); });
     if (!file.isEmpty() && QFileInfo::exists(file))
         LoadCodeFile(file);
+    if (MemoCode->text().isEmpty())
+        ShowGreeting();
     startUpDone = true;
 }
 

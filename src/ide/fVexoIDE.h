@@ -40,6 +40,7 @@ class TVexoEditorOptions;
 namespace vexo {
 class TProgram;
 class TVexoSandBox;
+struct TMessageLine;
 }  // namespace vexo
 
 // The source file named on a command line (arguments[0] is the program): the first parameter
@@ -208,6 +209,15 @@ protected:
     TVexoEditorOptions* editorOptions = nullptr;
     // Whether files dropped onto the editor are loaded (an editor option).
     bool dropFilesAllowed = true;
+    // Hints beside the parser's lines, the outcome of a parse and the first greeting
+    // (fVexoIDEHints.cpp).
+    void setupHints();
+    // After a parse whose lines are in the error list: their hints and underlines, and the word
+    // that all is well.
+    void ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine>& errors,
+                          const std::vector<vexo::TMessageLine>& warnings);
+    // The greeting of a first start with an empty editor; the first parse takes it away.
+    void ShowGreeting();
 
     // The module panel (the product window's board goes there) and the variables panel.
     QWidget* PnModule = nullptr;

@@ -47,7 +47,16 @@ void TfrmVexoIDE::setupHelp()
             help = new TFrmVexoHelp(this);
             help->Load(*sandbox());
         }
+        // On a keyword in the editor, the language guide opens at its section.
+        QString word;
+        if (MemoCode->hasFocus()) {
+            int line = 0, index = 0;
+            MemoCode->getCursorPosition(&line, &index);
+            word = MemoCode->wordAtLineIndex(line, index);
+        }
         ShowOrRestore(help);
         help->activateWindow();
+        if (!word.isEmpty())
+            help->ShowSection(word);
     });
 }

@@ -65,6 +65,7 @@ bool TfrmVexoIDE::ParseCode()
         AddErrors(toList(errors));
     if (!warnings.empty())
         AddErrors(toList(warnings));
+    ShowParseOutcome(ok, errors, warnings);
     debugPlugin->Repaint();
     UpdateCompletionList();
     return ok;

@@ -8,24 +8,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "uVexoParserIntern.h"
+#include "uVexoParserHints.h"
 
 namespace vexo {
 
 namespace {
 
-// One logical line as the line reader delivers it: trimmed, without comment.
-struct TLogicalLine {
-    std::string text;
-    std::string word;
-    int index = -1;
-};
-
 // The operator levels of an expression, loosest first. Each relation is a level of its own and
 // splits at its leftmost occurrence (so a chain groups to the right), as do "or" and "and"; the
 // additive and the multiplicative level split at their rightmost operator and so group to the left.
 enum class TFold { right, left };
-enum class TNodeKind { relation, math, logic };
 
 struct TOpText {
     std::string_view searched;  // what the scan looks for
@@ -113,14 +105,6 @@ std::unique_ptr<TOpBianry> makeNode(TNodeKind kind, std::string_view op) {
     return std::make_unique<TOpBool>(op);
 }
 
-std::string lineMessage(const char* kind, int line, const std::string& msg) {
-    std::string s = kind;
-    s += std::to_string(line);
-    s += " : ";
-    s += msg;
-    return s;
-}
-
 // Counts one level of parse recursion for as long as it lives.
 struct TDepthGuard {
     int& depth;
@@ -131,9 +115,10 @@ struct TDepthGuard {
 }  // namespace
 
 // One run of the parser over one source: the state that lives only while `parse` works.
-struct TVexoParser::Impl {
+struct TVexoParser::Impl : TParseHints {
     Impl(TVexoParser& parser, const std::vector<std::string>& lines, TProgram& program)
-        : P(parser), code(lines), prog(program), curCode(&program), curBlock(program.CodeBlock()) {
+        : TParseHints(lines, parser.iErrorLog, parser.iWarnings), P(parser), prog(program), curCode(&program),
+          curBlock(program.CodeBlock()) {
         // The program tree answers name lookups by linear search; large sources would make the
         // parse quadratic, so the parser keeps its own index of what it has added.
         for (int i = 0; i < prog.FunctionList().Count(); ++i) addFunctionName(prog.FunctionList().GetItems(i));
@@ -144,12 +129,10 @@ struct TVexoParser::Impl {
     }
 
     TVexoParser& P;
-    const std::vector<std::string>& code;
     TProgram& prog;
     TCode* curCode;
     TCodeBlock* curBlock;
     int lineIndex = -1;
-    int curLineNr = 0;
     int exprDepth = 0;
     // Depth of the expression tree the last successful parse step gave back.
     int builtDepth = 0;
@@ -161,13 +144,41 @@ struct TVexoParser::Impl {
     std::unordered_map<const TCode*, std::unordered_map<std::string, TDeclaration*>> declarations;
     std::unordered_map<const TFunction*, std::unordered_map<std::string, TDeclaration*>> parameters;
 
-    // ---- messages ---------------------------------------------------------------------------
+    // ---- blocks left open -------------------------------------------------------------------
 
-    void addError(const std::string& msg) {
-        P.iErrorLog.push_back({lineMessage("Fehler: Zeile ", curLineNr + 1, msg), curLineNr + 1});
-    }
-    void addWarning(const std::string& msg) {
-        P.iWarnings.push_back({lineMessage("Warnung: Zeile ", curLineNr + 1, msg), curLineNr + 1});
+    // Where the keyword of each if and while stands, for the warning when it is left open.
+    std::unordered_map<const TStatement*, TSourceRange> blockKeywords;
+    int functionLine = -1;
+    TSourceRange functionKeyword;
+
+    // The blocks open around the current one up to the top of the scope, outermost first; the
+    // function itself when `withFunction` and the scope is one.
+    std::vector<TOpenBlock> openBlocks(bool withFunction) {
+        std::vector<TOpenBlock> open;
+        TCodeBlock* b = curBlock;
+        while (b) {
+            auto* s = dynamic_cast<TStatement*>(b->Parent);
+            if (auto* c = dynamic_cast<TConditional*>(s)) {
+                // An elseif chain is one block, opened by its if.
+                TConditional* head = c;
+                for (;;) {
+                    TCodeBlock* holder = head->Parent;
+                    auto* outer = holder ? dynamic_cast<TConditional*>(holder->Parent) : nullptr;
+                    if (!outer || !outer->IsElseif() || outer->ElseCodeBlock() != holder) break;
+                    head = outer;
+                }
+                open.push_back({TOpenBlock::conditional, head->LineNumber(), blockKeywords[head]});
+                b = head->Parent;
+            } else if (auto* l = dynamic_cast<TLoop*>(s)) {
+                open.push_back({TOpenBlock::loop, l->LineNumber(), blockKeywords[l]});
+                b = l->Parent;
+            } else {
+                break;
+            }
+        }
+        if (withFunction && scopeFunction()) open.push_back({TOpenBlock::function, functionLine, functionKeyword});
+        std::reverse(open.begin(), open.end());
+        return open;
     }
 
     // ---- scope lookups, the same answers as the tree's own, without linear searches -----------
@@ -196,7 +207,7 @@ struct TVexoParser::Impl {
 
     TFunction* scopeFunction() const { return dynamic_cast<TFunction*>(curCode); }
 
-    TDeclaration* findDeclaration(const std::string& name) {
+    TDeclaration* findDeclaration(const std::string& name) override {
         if (TFunction* f = scopeFunction()) {
             if (name == f->Return()->Name()) return f->Return();
             auto& params = parameters[f];
@@ -214,9 +225,45 @@ struct TVexoParser::Impl {
         return functionsByName.count(name) > 0 || declsOf(&prog).count(name) > 0;
     }
 
-    bool functionExists(const std::string& name) {
+    bool functionExists(const std::string& name) override {
         if (TFunction* f = scopeFunction(); f && name == f->Name()) return true;
         return functionsByName.count(name) > 0;
+    }
+
+    std::vector<std::string_view> functionNames() override {
+        std::vector<std::string_view> names;
+        for (const auto& [name, list] : functionsByName) names.push_back(name);
+        if (TFunction* f = scopeFunction()) names.push_back(f->Name());
+        return names;
+    }
+
+    std::vector<std::string_view> variableNames() override {
+        std::vector<std::string_view> names;
+        if (TFunction* f = scopeFunction()) {
+            names.push_back(f->Return()->Name());
+            for (const auto& [name, d] : parameters[f]) names.push_back(name);
+            for (const auto& [name, d] : declsOf(f)) names.push_back(name);
+        }
+        for (const auto& [name, d] : declsOf(&prog)) names.push_back(name);
+        return names;
+    }
+
+    std::vector<TFunction*> overloadsOf(const std::string& name) override {
+        std::vector<TFunction*> overloads;
+        if (TFunction* f = scopeFunction(); f && f->Name() == name) overloads.push_back(f);
+        if (auto it = functionsByName.find(name); it != functionsByName.end())
+            for (TFunction* f : it->second)
+                if (std::find(overloads.begin(), overloads.end(), f) == overloads.end()) overloads.push_back(f);
+        return overloads;
+    }
+
+    bool typeOf(std::string_view expression, TType& type) override {
+        std::size_t errors = P.iErrorLog.size(), warnings = P.iWarnings.size();
+        auto e = parseExpression(expression);
+        P.iErrorLog.resize(errors);
+        P.iWarnings.resize(warnings);
+        if (e) type = e->Resulttype();
+        return e != nullptr;
     }
 
     TFunction* findFunction(const std::string& name, const std::vector<TTypInfo>& types) {
@@ -242,6 +289,7 @@ struct TVexoParser::Impl {
             stripComment(out.text);
             out.word = firstWord(out.text);
             out.index = lineIndex;
+            out.col = static_cast<int>(t.data() - code[static_cast<std::size_t>(lineIndex)].data());
             return true;
         }
     }
@@ -254,26 +302,28 @@ struct TVexoParser::Impl {
         while (nextLine(line)) {
             curLineNr = line.index;
             ++prog.StateCount;
+            startLogicalLine(line);
             std::string word = lowerAscii(line.word);
             bool more = line.text != line.word;  // the line holds more than its keyword
-            if (word == "function") onFunction(line);
+            if (word == "function") onFunction();
             else if (word == "endfunction") onEndFunction(more);
-            else if (word == "if") onIf(line);
-            else if (word == "elseif") onElseIf(line);
+            else if (word == "if") onIf();
+            else if (word == "elseif") onElseIf();
             else if (word == "else") onElse(more);
             else if (word == "endif") onEndIf(more);
-            else if (word == "while") onWhile(line);
+            else if (word == "while") onWhile();
             else if (word == "endwhile") onEndWhile(more);
-            else onStatement(line);
+            else onStatement();
         }
+        warnOpenBlocks(openBlocks(true), TCloser::endOfSource);
         return P.iErrorLog.empty();
     }
 
     void record(TStatement& s) { P.iLineNumbers.push_back(s.LineNumber()); }
 
     // A function header goes on over further lines until its colon has text behind it.
-    void onFunction(const TLogicalLine& line) {
-        std::string header = line.text;
+    void onFunction() {
+        std::string& header = joined;
         auto colonState = [](std::string_view text) {  // 0: no colon, 1: colon last, 2: complete
             std::size_t p = text.find(':');
             if (p == std::string_view::npos) return 0;
@@ -282,18 +332,26 @@ struct TVexoParser::Impl {
         int state = colonState(header.size() > 9 ? std::string_view(header).substr(9) : std::string_view());
         TLogicalLine next;
         while (state != 2 && nextLine(next)) {
-            header += ' ';
-            header += next.text;
+            join(next);
             state = state == 1 ? 2 : colonState(next.text);
         }
         std::unique_ptr<TFunctionCode> f;
         if (state == 2) f = parseFunctionHeader(header);
-        if (f) addUserFunction(std::move(f));
-        else addError("Fehler in Funktionsdeklaration");
+        if (f) {
+            // The new function takes over from every block still open, and from the function
+            // being parsed.
+            warnOpenBlocks(openBlocks(true), TCloser::function);
+            functionLine = curLineNr;
+            functionKeyword = keywordRange(8);
+            addUserFunction(std::move(f));
+        } else {
+            addError("Fehler in Funktionsdeklaration");
+        }
     }
 
     void onEndFunction(bool more) {
         if (TFunction* f = scopeFunction()) {
+            warnOpenBlocks(openBlocks(false), TCloser::endFunction);
             curCode = f->Parent;
             curBlock = curCode->CodeBlock();
             blockDepth = 0;
@@ -305,8 +363,8 @@ struct TVexoParser::Impl {
 
     // The header of if, elseif and while goes on over further lines until its first bracket group
     // is closed. The bracket scan carries over from line to line, so joining stays linear.
-    std::string readConditionHeader(const TLogicalLine& line) {
-        std::string header = line.text;
+    std::string readConditionHeader() {
+        const std::string& header = joined;
         TQuoteTracker q;
         bool open = false;
         int depth = 0;
@@ -327,8 +385,7 @@ struct TVexoParser::Impl {
         bool complete = scan(header);
         TLogicalLine next;
         while (!complete && nextLine(next)) {
-            header += ' ';
-            header += next.text;
+            join(next);
             complete = scan(" ") || scan(next.text);
         }
         return complete ? header : std::string();
@@ -342,6 +399,14 @@ struct TVexoParser::Impl {
         extractBrackets(header, contents, false, &followsNothing);
         if (contents.empty()) {
             addError(loop ? "leere Schleifenbedingung" : "leere Bedingung");
+            if (hintWanted()) {
+                std::string_view keyword = firstWordView(header);
+                std::string_view rest = trimView(std::string_view(header).substr(keyword.size()));
+                if (!rest.empty() && firstOpenBracket(rest) == std::string_view::npos)
+                    hintLastError("Die Bedingung steht in runden Klammern: " +
+                                      Quoted(lowerAscii(keyword) + " (" + std::string(rest) + ")") + ".",
+                                  locate(joined, static_cast<std::size_t>(rest.data() - header.data()), rest.size()));
+            }
             return nullptr;
         }
         if (!followsNothing)
@@ -351,6 +416,11 @@ struct TVexoParser::Impl {
         if (!e) return nullptr;
         if (e->Resulttype() != TType::bool_) {
             addError(loop ? "Typ von Schleifenbedingung muss bool sein" : "Typ von bedingter Anweisung muss bool sein");
+            if (hintWanted())
+                hintLastError("Die Bedingung ist vom Typ " + typeText(e->Resulttype()) +
+                                  ", sie muss aber wahr oder falsch sein (bool) – etwa ein Vergleich wie " +
+                                  Quoted("x > 0") + ".",
+                              locate(contents, 0, contents.size()));
             return nullptr;
         }
         return e;
@@ -368,8 +438,8 @@ struct TVexoParser::Impl {
         return false;
     }
 
-    void onIf(const TLogicalLine& line) {
-        std::string header = readConditionHeader(line);
+    void onIf() {
+        std::string header = readConditionHeader();
         auto cond = blockAllowed() ? parseCondition(header, false) : nullptr;
         if (!cond) {
             addError("Fehler in bedingter Anweisung");
@@ -379,19 +449,20 @@ struct TVexoParser::Impl {
         c->setExpression(std::move(cond));
         TConditional* added = c.get();
         curBlock->Add(std::move(c));
+        blockKeywords[added] = keywordRange(2);
         added->setLineNumber(curLineNr);
         record(*added);
         curBlock = added->IfCodeBlock();
         ++blockDepth;
     }
 
-    void onElseIf(const TLogicalLine& line) {
+    void onElseIf() {
         TConditional* outer = enclosingIfPart();
         if (!outer) {
             addError("unerwarteter ElseIf-Block");
             return;
         }
-        std::string header = readConditionHeader(line);
+        std::string header = readConditionHeader();
         auto cond = blockAllowed() ? parseCondition(header, false) : nullptr;
         if (!cond) {
             addError("Fehler in bedingter Anweisung");
@@ -415,7 +486,15 @@ struct TVexoParser::Impl {
             return;
         }
         curBlock = outer->ElseCodeBlock();
-        if (more) addWarning("code nach else Schlüsselwort wird ignoriert");
+        if (more) {
+            addWarning("code nach else Schlüsselwort wird ignoriert");
+            std::string_view rest = trimView(std::string_view(joined).substr(4));
+            if (hintWanted() && lowerAscii(firstWordView(rest)).rfind("if", 0) == 0)
+                giveHint(P.iWarnings.back(),
+                         Quoted("elseif") + " wird zusammengeschrieben; so steht hier ein " + Quoted("else") +
+                             " und der Rest der Zeile zählt nicht.",
+                         rangeInJoined(0, static_cast<std::size_t>(rest.data() - joined.data()) + 2));
+        }
     }
 
     void onEndIf(bool more) {
@@ -436,8 +515,8 @@ struct TVexoParser::Impl {
         }
     }
 
-    void onWhile(const TLogicalLine& line) {
-        std::string header = readConditionHeader(line);
+    void onWhile() {
+        std::string header = readConditionHeader();
         auto cond = blockAllowed() ? parseCondition(header, true) : nullptr;
         if (!cond) {
             addError("Fehler in Schleifendeklaration");
@@ -447,6 +526,7 @@ struct TVexoParser::Impl {
         l->setExpression(std::move(cond));
         TLoop* added = l.get();
         curBlock->Add(std::move(l));
+        blockKeywords[added] = keywordRange(5);
         added->setLineNumber(curLineNr);
         record(*added);
         curBlock = added->CodeBlock();
@@ -464,25 +544,29 @@ struct TVexoParser::Impl {
         if (more) addWarning("code nach endwhile Schlüsselwort wird ignoriert");
     }
 
-    void onStatement(const TLogicalLine& line) {
-        std::string text = line.text;
+    void onStatement() {
+        const std::string& text = joined;
         TLogicalLine next;
         while (text.back() != ';' && nextLine(next)) {
             if (isBlockKeyword(next.word)) {
                 addWarning("; erwartet, aber " + next.word + " gefunden");
+                // "if(x > 0)" is a block line without its blank, not a statement without its end.
+                if (hintWanted() && !isBlockKeyword(leadingIdentifier(text))) {
+                    const TPiece& last = pieces.back();
+                    giveHint(P.iWarnings.back(), missingSemicolonHint(last.index),
+                             lastWordRange(std::string_view(joined).substr(last.at, last.len)));
+                }
                 lineIndex = next.index - 1;  // the keyword line is read again
                 break;
             }
-            text += ' ';
-            text += next.text;
+            join(next);
         }
         std::unique_ptr<TStatement> s = parseDeclaration(text);
         if (!s) s = parseFunctionCall(text);
         if (!s) s = parseAssignment(text, true, false);
-        if (!s) {
-            addError("ungültige Anweisung");
-            return;
-        }
+        if (!s) addError("ungültige Anweisung");
+        if (hintWanted() && P.iErrorLog.size() > errorsBefore) hintStatement(!s);
+        if (!s) return;
         TStatement* added = s.get();
         curBlock->Add(std::move(s));
         added->setLineNumber(curLineNr);
@@ -511,6 +595,10 @@ struct TVexoParser::Impl {
         }
         if (words.size() != 2 && words.size() != 3) {
             addError("Fehler in Variablendeklaration: " + t);
+            if (hintWanted() && words.size() == 1 && isIdentifierWord(words[0]))
+                hintLastError("Vor " + Quoted(words[0]) + " fehlt der Typ, z. B. " +
+                                  Quoted("int " + std::string(words[0])) + ".",
+                              locateWord(piece, words[0]));
             return false;
         }
         bool ok = true;
@@ -520,6 +608,20 @@ struct TVexoParser::Impl {
                 isRef = true;
             } else {
                 addError("Fehler in Variablendeklaration: ref erwartet " + std::string(words[0]) + " gefunden");
+                // "int a, b": two variables at once.
+                if (words[1].size() > 1 && words[1].back() == ',') {
+                    std::string type(words[0]), first(words[1].substr(0, words[1].size() - 1));
+                    if (hintWanted())
+                        hintLastError("Je Deklaration nur eine Variable: " + Quoted(type + " " + first + ";") +
+                                          " und " + Quoted(type + " " + std::string(words[2]) + ";") + ".",
+                                      locateWord(piece, words[1]));
+                    bool failed = false;
+                    TypeFromName(words[1], failed);
+                    if (failed) {
+                        addError("ungültiger Variablentyp: " + std::string(words[1]));
+                        return false;
+                    }
+                }
                 ok = false;
             }
             typeWord = words[1];
@@ -530,10 +632,24 @@ struct TVexoParser::Impl {
         type = TypeFromName(typeWord, failed);
         if (failed) {
             addError("ungültiger Variablentyp: " + std::string(typeWord));
+            if (hintWanted()) {
+                std::string near = nearestTypeName(typeWord);
+                hintLastError(near.empty() ? Quoted(typeWord) + " ist kein Typ – die Typen heißen int, float, string, "
+                                                                 "bool, key und void."
+                                           : Quoted(typeWord) + " ist kein Typ – meintest du " + Quoted(near) + "?",
+                              locateWord(piece, typeWord));
+            }
             return false;
         }
         if (!isValidIdentifier(name)) {
             addError("Variablenname ungültig: " + name);
+            if (hintWanted()) {
+                std::string why;
+                if (name.find(',') != std::string::npos) why = "Je Deklaration nur eine Variable, ohne Komma.";
+                else if (isReservedWord(name)) why = Quoted(name) + " ist ein Wort der Sprache und kein Name.";
+                else why = Quoted(name) + " ist kein Name – ein Name beginnt mit einem Buchstaben.";
+                hintLastError(why, locateWord(piece, name));
+            }
             return false;
         }
         return ok;
@@ -550,6 +666,7 @@ struct TVexoParser::Impl {
         TDeclaration* target = initialiser ? nullptr : findDeclaration(name);
         if (mustExist && !target) {
             addError("Variable nicht definiert: " + name);
+            if (hintWanted()) hintUndeclared(text, name, exprText);
             return nullptr;
         }
         auto e = parseExpression(exprText);
@@ -557,7 +674,11 @@ struct TVexoParser::Impl {
         auto a = std::make_unique<TAssignment>();
         a->setDeclaration(target);
         a->setExpression(std::move(e));
-        if (!a->isTypeMatch()) addError("Typen von Zuweisung stimmen nicht überein");
+        if (!a->isTypeMatch()) {
+            addError("Typen von Zuweisung stimmen nicht überein");
+            if (hintWanted()) hintAssignmentTypes(text, name, target ? target->ValueType() : TType::void_,
+                                                  a->Expression()->Resulttype());
+        }
         return a;
     }
 
@@ -585,6 +706,16 @@ struct TVexoParser::Impl {
         if (!parseVarDeclaration(piece, name, isRef, type)) return nullptr;
         if (identifierExists(name)) {
             addError("Bezeichner wird schon verwendet: " + name);
+            if (hintWanted()) {
+                std::string_view rest = eq == std::string_view::npos ? std::string_view() : trimView(text.substr(eq + 1));
+                if (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
+                hintLastError(functionExists(name)
+                                  ? Quoted(name) + " ist schon der Name einer Funktion – wähle einen anderen Namen."
+                                  : Quoted(name) + " ist schon deklariert – für einen neuen Wert genügt " +
+                                        Quoted(name + " = " + (rest.empty() ? std::string("…") : std::string(rest)) +
+                                               ";") + ".",
+                              locateWord(text, name));
+            }
             return nullptr;
         }
         auto d = std::make_unique<TDeclaration>(type);
@@ -594,8 +725,12 @@ struct TVexoParser::Impl {
         if (init) {
             init->setDeclaration(d.get());
             bool match = init->isTypeMatch();
+            TType valueType = init->Expression()->Resulttype();
             d->setAssignment(std::move(init));
-            if (!match) addError("Typen von Zuweisung stimmen nicht überein");
+            if (!match) {
+                addError("Typen von Zuweisung stimmen nicht überein");
+                if (hintWanted()) hintAssignmentTypes(text, name, type, valueType);
+            }
         }
         return d;
     }
@@ -616,6 +751,14 @@ struct TVexoParser::Impl {
         TType returnType = TypeFromName(trimView(std::string_view(rest).substr(colon + 1)), failed);
         if (failed) {
             addError("Rückgabetyp ungültig");
+            if (hintWanted()) {
+                std::string_view typeWord = trimView(std::string_view(rest).substr(colon + 1));
+                std::string near = nearestTypeName(typeWord);
+                hintLastError(near.empty() ? Quoted(typeWord) + " ist kein Typ – hinter dem Doppelpunkt steht der Typ "
+                                                                "des Ergebnisses, " + Quoted("void") + " für keines."
+                                           : Quoted(typeWord) + " ist kein Typ – meintest du " + Quoted(near) + "?",
+                              locateWord(header, typeWord));
+            }
             return nullptr;
         }
         rest.erase(colon);
@@ -729,7 +872,7 @@ struct TVexoParser::Impl {
     std::map<std::tuple<std::string_view, TType, TType>, std::pair<bool, TType>> infixTypes;
 
     bool checkInfix(TNodeKind kind, std::string_view op, TType a, TType b, TType& result,
-                    std::string_view levelText) {
+                    std::string_view levelText, std::size_t opAt, std::size_t opLen) {
         auto [it, fresh] = infixTypes.try_emplace({op, a, b});
         if (fresh) {
             auto probe = makeNode(kind, op);
@@ -740,6 +883,7 @@ struct TVexoParser::Impl {
         result = it->second.second;
         if (it->second.first) return true;
         addError("Typen stimmen nicht überein: " + std::string(trimView(levelText)));
+        if (hintWanted()) hintInfixTypes(kind, op, a, b, levelText, opAt, opLen);
         return false;
     }
 
@@ -758,7 +902,9 @@ struct TVexoParser::Impl {
             if (!depthAllowed(accDepth)) return nullptr;
             std::string_view op = level.ops[ops[k].op].stored;
             std::size_t end = k + 1 < ops.size() ? ops[k + 1].start : t.size();
-            if (!checkInfix(level.kind, op, accType, rhs->Resulttype(), accType, t.substr(0, end))) return nullptr;
+            if (!checkInfix(level.kind, op, accType, rhs->Resulttype(), accType, t.substr(0, end), ops[k].start,
+                            ops[k].behind - ops[k].start))
+                return nullptr;
             auto node = makeNode(level.kind, op);
             node->setFirstOperand(std::move(acc));
             node->setSecondOperand(std::move(rhs));
@@ -789,7 +935,8 @@ struct TVexoParser::Impl {
             if (!depthAllowed(accDepth)) return nullptr;
             std::string_view op = level.ops[ops[k].op].stored;
             std::size_t from = k == 0 ? 0 : ops[k - 1].behind;
-            if (!checkInfix(level.kind, op, operands[k]->Resulttype(), accType, accType, t.substr(from)))
+            if (!checkInfix(level.kind, op, operands[k]->Resulttype(), accType, accType, t.substr(from),
+                            ops[k].start - from, ops[k].behind - ops[k].start))
                 return nullptr;
             auto node = makeNode(level.kind, op);
             node->setFirstOperand(std::move(operands[k]));
@@ -823,6 +970,10 @@ struct TVexoParser::Impl {
             node->setFirstOperand(std::move(acc));
             if (!node->isTypeMatch()) {
                 addError("Ausdruck muss vom Typ bool sein: " + std::string(notTexts[k]));
+                if (hintWanted())
+                    hintLastError(Quoted("not") + " kehrt nur bool-Werte um, hier steht aber ein Wert vom Typ " +
+                                      typeText(node->FirstOperand()->Resulttype()) + ".",
+                                  locate(notTexts[k], 0, 3));
                 return nullptr;
             }
             acc = std::move(node);
@@ -839,6 +990,7 @@ struct TVexoParser::Impl {
         if (!failed) return std::make_unique<TConstant>(std::string(t), type);
         if (P.iSoftmode) return std::make_unique<TConstant>(QuoteString(t), TType::vexostr);
         addError("unbekannter Ausdruck: " + std::string(t));
+        if (hintWanted()) hintUnknownExpression(t);
         return nullptr;
     }
 
@@ -872,6 +1024,9 @@ struct TVexoParser::Impl {
         TFunction* f = findFunction(name, types);
         if (!f) {
             addError("Parameter stimmen nicht mir Funktionsdeklaration überein: " + name);
+            // An argument that did not parse has its own message; what is left would mislead.
+            std::size_t given = argText.empty() ? 0 : scanLevel(argText, TLevel{TFold::left, TNodeKind::math, {{",", ","}}}).size() + 1;
+            if (hintWanted() && given == args.size()) hintArguments(shown, name, types);
             return nullptr;
         }
         auto fv = std::make_unique<TFunctionValue>(f);

@@ -3,16 +3,38 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "uVexoCode.h"
 
 namespace vexo {
 
+// A stretch of one source line: the 1-based line and the byte columns [from, to) in that line
+// as the caller handed it over (UTF-8). line 0: no place.
+struct TSourceRange {
+    int line = 0;
+    int from = 0;
+    int to = 0;
+    bool empty() const { return line <= 0 || to <= from; }
+    bool operator==(const TSourceRange&) const = default;
+};
+
 // One line of the parser's error or warning list, "Fehler: Zeile 7 : ..." with line = 7 (1-based).
 struct TMessageLine {
+    TMessageLine() = default;
+    TMessageLine(std::string t, int l) : text(std::move(t)), line(l) {}
+
     std::string text;
-    int line;
+    int line = 0;
+    // A German sentence beside the line that names the wrong word and what was probably meant;
+    // empty when the parser has no better idea than the line itself.
+    std::string hint;
+    // Where that wrong word stands; empty when the hint points at no single word.
+    TSourceRange word;
+    // False for the warnings about blocks left open. Scripts that read vexo's output know only the
+    // other lines, so vexo prints these only when hints are asked for.
+    bool classic = true;
 };
 using TMessageLines = std::vector<TMessageLine>;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uVexoParser.h"
 
@@ -39,5 +40,22 @@ bool matchingBracket(std::string_view text, std::size_t open, std::size_t& close
 std::size_t firstOpenBracket(std::string_view text);
 // The deepest bracket nesting outside strings.
 std::size_t maxBracketDepth(std::string_view text);
+
+// ---- what hints are made of ---------------------------------------------------------------------
+
+// Edits (insert, delete, change, swap of two neighbours) from a to b, letter case ignored; limit + 1
+// as soon as more than limit are needed.
+int EditDistance(std::string_view a, std::string_view b, int limit);
+// The one or two candidates nearest to `word` when they are near enough to be what was meant; a
+// candidate that differs only in letter case comes alone. Empty when nothing is close.
+std::vector<std::string> NearestNames(std::string_view word, const std::vector<std::string_view>& candidates);
+// The word in German quotation marks.
+std::string Quoted(std::string_view word);
+// "„a“", "„a“ oder „b“".
+std::string QuoteList(const std::vector<std::string>& names);
+// Letters, digits and underscores only, at least one.
+bool isIdentifierWord(std::string_view word);
+// The run of letters, digits and underscores the text begins with.
+std::string_view leadingIdentifier(std::string_view text);
 
 }  // namespace vexo

@@ -40,6 +40,28 @@ else
   echo "FEHLER: --help nennt nicht alle Optionen"
 fi
 
+# Hints and the warnings for blocks left open come only with --hinweise; without it the lines are
+# those scripts have always read.
+printf 'int i = 0;\nwhile (i < 3)\n  i = i + 1;\n  mesage("Hallo");\n' > "$work/hints.vc"
+expect "check ohne Hinweise" 1 "Fehler: Zeile 4 : ungültige Anweisung" "$vexo" check "$work/hints.vc"
+expect "check mit Hinweisen" 1 "Fehler: Zeile 4 : ungültige Anweisung
+  Hinweis: „mesage“ ist nicht bekannt – meintest du „message“?
+Warnung: Zeile 2 : while ohne endwhile
+  Hinweis: Die Schleife reicht bis zum Ende des Programms – fehlt ein „endwhile“?" "$vexo" check --hinweise "$work/hints.vc"
+printf 'int i = 0;\nwhile (i < 2)\n  i = i + 1;\n  message(i);\n' > "$work/open.vc"
+expect "run ohne Hinweise" 0 "1
+2" "$vexo" run "$work/open.vc"
+expect "run mit Hinweisen" 0 "Warnung: Zeile 2 : while ohne endwhile
+  Hinweis: Die Schleife reicht bis zum Ende des Programms – fehlt ein „endwhile“?
+1
+2" "$vexo" run --hinweise "$work/open.vc"
+if "$vexo" --help | grep -q -- "--hinweise"; then
+  pass=$((pass + 1))
+else
+  fail=$((fail + 1))
+  echo "FEHLER: --help nennt --hinweise nicht"
+fi
+
 # Encodings: a byte-order mark selects UTF-8 or UTF-16; other non-UTF-8 text is Windows-1252.
 printf 'message("Gr\xfc\xdfe");\n' > "$work/ansi.vc"
 expect "Windows-1252" 0 "Grüße" "$vexo" run "$work/ansi.vc"

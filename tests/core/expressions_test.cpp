@@ -112,6 +112,33 @@ TEST(Expressions, Relations) {
             << c.a.text << " " << c.op << " " << c.b.text;
 }
 
+// An int written in hexadecimal keeps its value where it meets a float: the float reader does not
+// know the form, so the int must not be read as one.
+TEST(Expressions, HexIntWidenedToFloatKeepsItsValue) {
+    struct Case { Operand a; const char* op; Operand b; const char* result; };
+    const Case math[] = {
+        {{"0x10", tI}, "+", {"0.5", tF}, "16.5"}, {{"0.5", tF}, "+", {"0x10", tI}, "16.5"},
+        {{"$10", tI}, "*", {"1.5", tF}, "24"},    {{"0x10", tI}, "-", {"0.5", tF}, "15.5"},
+        {{"0x10", tI}, "/", {"0.5", tF}, "32"},   {{"0x10", tI}, "div", {"2.0", tF}, "8"},
+        {{"X1F", tI}, "%", {"2.0", tF}, "1"},
+    };
+    for (const auto& c : math)
+        EXPECT_EQ(binary<TOpMath>(c.a, c.op, c.b), c.result) << c.a.text << " " << c.op << " " << c.b.text;
+    const Case relations[] = {
+        {{"0x10", tI}, ">", {"1.5", tF}, "true"}, {{"1.5", tF}, "<", {"0x10", tI}, "true"},
+        {{"0x10", tI}, "==", {"16.0", tF}, "true"}, {{"0x10", tI}, "<", {"15.5", tF}, "false"},
+    };
+    for (const auto& c : relations)
+        EXPECT_EQ(binary<TOpRelation>(c.a, c.op, c.b), c.result) << c.a.text << " " << c.op << " " << c.b.text;
+    // The same widening into a float variable or parameter: the text becomes the value.
+    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"0x10", "16"}, {"-$FF", "-255"}, {"12", "12"}, {"2147483648", "2147483648"}}) {
+        std::string text = in;
+        EXPECT_TRUE(ConvertValue(tI, tF, text));
+        EXPECT_EQ(text, out) << in;
+    }
+}
+
 TEST(Expressions, BooleanOperatorsAndNot) {
     EXPECT_EQ(binary<TOpBool>({"true", tB}, "and", {"TRUE", tB}), "true");
     EXPECT_EQ(binary<TOpBool>({"true", tB}, "and", {"false", tB}), "false");

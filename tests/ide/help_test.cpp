@@ -2,9 +2,13 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <Qsci/qsciscintilla.h>
 
 #include "fBrixelBuilderIDE.h"
 #include "fVexoHelp.h"
@@ -52,6 +56,8 @@ private slots:
     void baseSandbox();
     void gameSandbox();
     void showAndHide();
+    void languagePage();
+    void f1OnAKeyword();
 };
 
 void HelpTest::initTestCase()
@@ -195,6 +201,91 @@ void HelpTest::showAndHide()
         QVERIFY(help->isVisible());
         QCOMPARE(help->pctrl->currentIndex(), 1);
     }
+}
+
+// The heading of the guide at the top of the language page.
+QString TopHeading(const TFrmVexoHelp* help)
+{
+    const QTextBrowser* box = help->rvLanguage;
+    const int top = box->verticalScrollBar()->value();
+    for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+        const QRectF r = box->document()->documentLayout()->blockBoundingRect(b);
+        if (r.bottom() > top)
+            return b.blockFormat().headingLevel() > 0 ? b.text() : QString();
+    }
+    return QString();
+}
+
+void HelpTest::languagePage()
+{
+    TBaseSandbox sb;
+    TFrmVexoHelp help;
+    help.Load(sb);
+    help.resize(782, 562);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QCOMPARE(help.pctrl->tabText(2), QString("Sprache"));
+    QCOMPARE(help.pctrl->widget(2), help.tsLanguage);
+    QVERIFY(!help.rvLanguage->accessibleName().isEmpty());
+    // The guide as formatted text: headings as headings, examples as they stand, no Markdown marks.
+    const QString text = help.rvLanguage->toPlainText();
+    QVERIFY(text.startsWith("VexoCode – die Sprache von BrixelBuilder"));
+    QVERIFY(text.contains("while (zahl <= 10)\n  summe = summe + zahl;"));
+    QVERIFY(!text.contains("```"));
+    QVERIFY(!text.contains("## "));
+    QStringList headings;
+    for (QTextBlock b = help.rvLanguage->document()->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().headingLevel() == 2)
+            headings << b.text();
+    QVERIFY(headings.contains("Schleifen: while"));
+    QVERIFY(headings.contains("Fehlermeldungen und was sie bedeuten"));
+
+    struct Case { const char* word; const char* heading; };
+    for (const Case& c : {Case{"while", "Schleifen: while"}, Case{"ENDIF", "Entscheidungen: if, elseif, else"},
+                          Case{"ref", "Wertparameter und ref-Parameter"}, Case{"div", "Rechnen"},
+                          Case{"function", "Funktionen"}, Case{"not", "Logik"}}) {
+        help.pctrl->setCurrentIndex(0);
+        QVERIFY2(help.ShowSection(c.word), c.word);
+        QCOMPARE(help.pctrl->currentWidget(), help.tsLanguage);
+        QCOMPARE(TopHeading(&help), QString(c.heading));
+    }
+    // Names of the sandbox and the program are no part of the language.
+    help.pctrl->setCurrentIndex(1);
+    QVERIFY(!help.ShowSection("message"));
+    QVERIFY(!help.ShowSection("zahl"));
+    QCOMPARE(help.pctrl->currentIndex(), 1);
+}
+
+void HelpTest::f1OnAKeyword()
+{
+    TfrmBrixelBuilderIDE w;
+    w.FaultBox = [](const QString&) {};
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.editor()->setText("int i = 0;\nwhile (i < 3)\n  i = i + 1;\nendwhile\n");
+    w.activateWindow();
+    w.editor()->setFocus();
+    QTRY_VERIFY(w.editor()->hasFocus());
+    w.editor()->setCursorPosition(1, 3);
+    QTest::keyClick(w.editor(), Qt::Key_F1);
+    auto* help = w.findChild<TFrmVexoHelp*>();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->pctrl->currentWidget(), help->tsLanguage);
+    QCOMPARE(TopHeading(help), QString("Schleifen: while"));
+
+    // F1 in the help window hides it; F1 on a word that is no keyword shows it as it was left.
+    help->pctrl->setCurrentIndex(0);
+    help->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    QTest::keyClick(help->rvFunctions, Qt::Key_F1);
+    QVERIFY(!help->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    w.editor()->setFocus();
+    QTRY_VERIFY(w.editor()->hasFocus());
+    w.editor()->setCursorPosition(0, 5);
+    QTest::keyClick(w.editor(), Qt::Key_F1);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->pctrl->currentIndex(), 0);
 }
 
 QTEST_MAIN(HelpTest)

@@ -563,10 +563,10 @@ void WindowTest::parserErrorsAndWarnings()
     QTest::mouseClick(w->editor()->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
     QTRY_COMPARE(w->RedMarkedLine(), -1);
     QTRY_VERIFY(!w->plugin()->ShownColors(3, fore, back));
-    // A new parse starts both lists afresh.
+    // A new parse starts both lists afresh; a clean one says so in the list's only line.
     setCode("int a = 1;\n");
     QVERIFY(w->ParseCode());
-    QCOMPARE(list("lBoxErrors")->count(), 0);
+    QCOMPARE(items("lBoxErrors"), QStringList{"Keine Fehler gefunden."});
     QCOMPARE(pageCaption("tsErrors"), QString("Fehler"));
 }
 

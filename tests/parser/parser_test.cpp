@@ -40,11 +40,13 @@ struct TParsed {
     std::vector<TFunctionValue*> binCalls;
     std::vector<std::string> out;
 
-    // Errors first, then warnings, as every host lists them.
+    // Errors first, then warnings, as every host lists them: the long-standing lines, which vexo
+    // prints without hints. The warnings about blocks left open have tests of their own.
     std::vector<std::string> messages() const {
         std::vector<std::string> m;
         for (const auto& e : errors) m.push_back(e.text);
-        for (const auto& w : warnings) m.push_back(w.text);
+        for (const auto& w : warnings)
+            if (w.classic) m.push_back(w.text);
         return m;
     }
 
@@ -326,6 +328,224 @@ TEST(Messages, Expressions) {
         {"//!soft=1\ns = hello world;\nn = hello;", {"Fehler: Zeile 3 : Typen von Zuweisung stimmen nicht überein"}},
         {"s = hello world;", {"Fehler: Zeile 1 : unbekannter Ausdruck: hello world", "Fehler: Zeile 1 : ungültige Anweisung"}},
     });
+}
+
+// ---- hints beside the message lines --------------------------------------------------------------
+
+struct HintCase {
+    const char* source;
+    std::vector<std::string> messages;  // the lines as they always were
+    std::size_t hinted;                 // which of them carries the hint
+    const char* hint;
+    TSourceRange word;                  // the underlined stretch
+};
+
+// The mistakes beginners make most: the message lines stay as they are, one of them gets a hint that
+// names the wrong word, and the word's place in the source is where the editor underlines it.
+TEST(Hints, BeginnerMistakes) {
+    const std::vector<HintCase> cases = {
+        // unknown names: the nearest known one is offered, none when nothing is close
+        {"int zahl = 1;\n  mesage(\"Hallo\");", {"Fehler: Zeile 2 : ungültige Anweisung"}, 0,
+         "„mesage“ ist nicht bekannt – meintest du „message“?", {2, 2, 8}},
+        {"int zahl = 1;\nzahll = 2;", {"Fehler: Zeile 2 : Variable nicht definiert: zahll", "Fehler: Zeile 2 : ungültige Anweisung"},
+         0, "„zahll“ ist nicht bekannt – meintest du „zahl“?", {2, 0, 5}},
+        {"int Zahl = 1;\nmessage(zahl);",
+         {"Fehler: Zeile 2 : unbekannter Ausdruck: zahl",
+          "Fehler: Zeile 2 : Parameter stimmen nicht mir Funktionsdeklaration überein: message",
+          "Fehler: Zeile 2 : ungültige Anweisung"},
+         0, "„zahl“ ist nicht bekannt – meintest du „Zahl“? Groß- und Kleinschreibung zählt.", {2, 8, 12}},
+        {"int q = wertxyz;", {"Fehler: Zeile 1 : unbekannter Ausdruck: wertxyz", "Fehler: Zeile 1 : Fehler in Initialisierung"}, 0,
+         "„wertxyz“ ist nicht bekannt – eine Variable muss vorher deklariert werden, z. B. „int wertxyz = 0;“.",
+         {1, 8, 15}},
+        {"hallo();\nfunction hallo: void\nendfunction", {"Fehler: Zeile 1 : ungültige Anweisung"}, 0,
+         "„hallo“ steht erst in Zeile 2 – eine Funktion muss über ihrem ersten Aufruf stehen.", {1, 0, 5}},
+        // a statement that runs into the next one
+        {"int x = 2\nmessage(x);",
+         {"Fehler: Zeile 1 : unbekannter Ausdruck: 2 message(x)", "Fehler: Zeile 1 : Fehler in Initialisierung"}, 0,
+         "Fehlt am Ende von Zeile 1 ein „;“?", {1, 8, 9}},
+        {"message(\"a\")\n\n  message(\"b\");", {"Fehler: Zeile 1 : ungültige Anweisung"}, 0,
+         "Fehlt am Ende von Zeile 1 ein „;“?", {1, 0, 12}},
+        {"int x = 1\nif (x > 0)\nendif", {"Warnung: Zeile 1 : ; erwartet, aber if gefunden"}, 0,
+         "Fehlt am Ende von Zeile 1 ein „;“?", {1, 8, 9}},
+        // "=" where a condition compares
+        {"int x = 1;\nif (x = 1)\nendif",
+         {"Fehler: Zeile 2 : unbekannter Ausdruck: x = 1", "Fehler: Zeile 2 : Fehler in bedingter Anweisung",
+          "Fehler: Zeile 3 : unerwartetes Ende von bedingter Anweisung"},
+         0, "Zum Vergleichen schreibe „==“; ein einzelnes „=“ weist nur zu. Meintest du „x == 1“?", {2, 6, 7}},
+        // a string and a number joined by "-"
+        {"string s = \"Punkte: \" - 5;",
+         {"Fehler: Zeile 1 : Typen stimmen nicht überein: \"Punkte: \" - 5", "Fehler: Zeile 1 : Fehler in Initialisierung"},
+         0, "Texte werden mit „+“ verbunden; „-“ rechnet nur mit Zahlen (hier string und int).", {1, 22, 23}},
+        // calls: expected and given, overloads and ref included
+        {"message(1, 2);",
+         {"Fehler: Zeile 1 : Parameter stimmen nicht mir Funktionsdeklaration überein: message",
+          "Fehler: Zeile 1 : ungültige Anweisung"},
+         0, "„message“ erwartet (string msg), bekommt hier aber (int, int). Die Zahl der Argumente stimmt nicht.",
+         {1, 0, 7}},
+        {"string t = g(\"a\");", {"Fehler: Zeile 1 : Parameter stimmen nicht mir Funktionsdeklaration überein: g",
+                                  "Fehler: Zeile 1 : unbekannter Ausdruck: g(\"a\")",
+                                  "Fehler: Zeile 1 : Fehler in Initialisierung"},
+         0, "„g“ erwartet (float v) oder (int v), bekommt hier aber (string).", {1, 11, 12}},
+        {"function inc(ref int v): void\nendfunction\nint k = 0;\ninc(k);",
+         {"Fehler: Zeile 4 : Parameter stimmen nicht mir Funktionsdeklaration überein: inc",
+          "Fehler: Zeile 4 : ungültige Anweisung"},
+         0,
+         "„inc“ erwartet (ref int v), bekommt hier aber (int). Ein „ref“-Parameter bekommt beim Aufruf „ref“ vor die "
+         "Variable, ein Wertparameter nicht.",
+         {4, 0, 3}},
+        // type mismatches name both types
+        {"int n = \"a\";", {"Fehler: Zeile 1 : Typen von Zuweisung stimmen nicht überein"}, 0,
+         "„n“ ist vom Typ int, der Wert aber vom Typ string.", {1, 4, 5}},
+        {"bool b = 1 + true;",
+         {"Fehler: Zeile 1 : Typen stimmen nicht überein: 1 + true", "Fehler: Zeile 1 : Fehler in Initialisierung"}, 0,
+         "„+“ addiert Zahlen oder verbindet Texte – int und bool passen so nicht zusammen.", {1, 11, 12}},
+        {"int x = 5;\nif (x > 0 and x < 10)\nendif",
+         {"Fehler: Zeile 2 : Typen stimmen nicht überein: 0 and x", "Fehler: Zeile 2 : Fehler in bedingter Anweisung",
+          "Fehler: Zeile 3 : unerwartetes Ende von bedingter Anweisung"},
+         0,
+         "„and“ verbindet nur bool-Werte, hier aber int und int – setze jeden Vergleich in eigene Klammern: "
+         "„(a > 0) and (b > 0)“.",
+         {2, 10, 13}},
+        {"int x = 1;\nwhile (x + 1)\nendwhile",
+         {"Fehler: Zeile 2 : Typ von Schleifenbedingung muss bool sein", "Fehler: Zeile 2 : Fehler in Schleifendeklaration",
+          "Fehler: Zeile 3 : unerwartetes Ende von Schleife"},
+         0, "Die Bedingung ist vom Typ int, sie muss aber wahr oder falsch sein (bool) – etwa ein Vergleich wie „x > 0“.",
+         {2, 7, 12}},
+        // misspelt keywords
+        {"int i = 0;\nwhile (i < 3)\n  i = i + 1;\nendwhlie\nmessage(\"x\");", {"Fehler: Zeile 4 : ungültige Anweisung"}, 0,
+         "„endwhlie“ ist kein Schlüsselwort – meintest du „endwhile“?", {4, 0, 8}},
+        {"if (true)\nEndif\nendif;", {"Fehler: Zeile 3 : ungültige Anweisung"}, 0,
+         "Hinter „endif“ steht kein „;“ – Wörter wie „endif“ stehen allein in ihrer Zeile.", {3, 0, 6}},
+        {"int x = 1;\nif(x > 0)\nendif",
+         {"Fehler: Zeile 2 : ungültige Anweisung", "Fehler: Zeile 3 : unerwartetes Ende von bedingter Anweisung",
+          "Warnung: Zeile 2 : ; erwartet, aber endif gefunden"},
+         0, "Nach „if“ gehört ein Leerzeichen vor die Klammer: „if (…)“.", {2, 0, 2}},
+        {"if (true)\nelse if (false)\nendif", {"Warnung: Zeile 2 : code nach else Schlüsselwort wird ignoriert"}, 0,
+         "„elseif“ wird zusammengeschrieben; so steht hier ein „else“ und der Rest der Zeile zählt nicht.", {2, 0, 7}},
+        {"bool b = true;\nb = b OR b;", {"Fehler: Zeile 2 : unbekannter Ausdruck: b OR b", "Fehler: Zeile 2 : ungültige Anweisung"},
+         0, "„OR“ wird kleingeschrieben: „or“.", {2, 6, 8}},
+        {"int x = 1;\nwhile x > 0\nendwhile",
+         {"Fehler: Zeile 2 : leere Schleifenbedingung", "Fehler: Zeile 2 : Fehler in Schleifendeklaration",
+          "Fehler: Zeile 3 : unerwartetes Ende von Schleife"},
+         0, "Die Bedingung steht in runden Klammern: „while (x > 0)“.", {2, 6, 11}},
+        // declarations without a type, or with one that is none of ours
+        {"x = 5;", {"Fehler: Zeile 1 : Variable nicht definiert: x", "Fehler: Zeile 1 : ungültige Anweisung"}, 0,
+         "„x“ ist noch nicht deklariert – eine neue Variable braucht ihren Typ davor: „int x = 5;“.", {1, 0, 1}},
+        {"name = \"Lena\";", {"Fehler: Zeile 1 : Variable nicht definiert: name", "Fehler: Zeile 1 : ungültige Anweisung"}, 0,
+         "„name“ ist noch nicht deklariert – eine neue Variable braucht ihren Typ davor: „string name = \"Lena\";“.",
+         {1, 0, 4}},
+        {"integer y = 3;", {"Fehler: Zeile 1 : Variable nicht definiert: integer y", "Fehler: Zeile 1 : ungültige Anweisung"},
+         0, "„integer“ ist kein Typ – meintest du „int“?", {1, 0, 7}},
+        {"function f(a, int b): int\nendfunction", {"Fehler: Zeile 1 : Fehler in Variablendeklaration: a"}, 0,
+         "Vor „a“ fehlt der Typ, z. B. „int a“.", {1, 11, 12}},
+        {"function f(int a, sring b): int\nendfunction", {"Fehler: Zeile 1 : ungültiger Variablentyp: sring"}, 0,
+         "„sring“ ist kein Typ – meintest du „string“?", {1, 18, 23}},
+        {"int a, b;",
+         {"Fehler: Zeile 1 : Fehler in Variablendeklaration: ref erwartet int gefunden",
+          "Fehler: Zeile 1 : ungültiger Variablentyp: a,", "Fehler: Zeile 1 : ungültige Anweisung"},
+         0, "Je Deklaration nur eine Variable: „int a;“ und „int b;“.", {1, 4, 6}},
+        {"int x = 1;\nint x = 2;",
+         {"Fehler: Zeile 2 : Bezeichner wird schon verwendet: x", "Fehler: Zeile 2 : Variable nicht definiert: int x",
+          "Fehler: Zeile 2 : ungültige Anweisung"},
+         0, "„x“ ist schon deklariert – für einen neuen Wert genügt „x = 2;“.", {2, 4, 5}},
+    };
+    for (const HintCase& c : cases) {
+        auto p = Parse(c.source);
+        EXPECT_EQ(p->messages(), c.messages) << c.source;
+        std::vector<const TMessageLine*> lines;
+        for (const auto* list : {&p->errors, &p->warnings})
+            for (const auto& m : *list)
+                if (m.classic) lines.push_back(&m);
+        ASSERT_LT(c.hinted, lines.size()) << c.source;
+        EXPECT_EQ(lines[c.hinted]->hint, c.hint) << c.source;
+        EXPECT_EQ(lines[c.hinted]->word, c.word)
+            << c.source << ": " << lines[c.hinted]->word.line << ":" << lines[c.hinted]->word.from << "-"
+            << lines[c.hinted]->word.to;
+        // One mistake, one hint: the lines that follow from it stay without.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i == c.hinted || lines[i]->line != lines[c.hinted]->line) continue;
+            EXPECT_EQ(lines[i]->hint, "") << c.source << ": " << lines[i]->text;
+        }
+    }
+}
+
+// Every block ended by something else than its own end line is named on its opening line; the
+// program still parses, and runs as it did.
+TEST(Hints, BlocksLeftOpen) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> warnings;
+        std::vector<TSourceRange> words;
+    };
+    const std::vector<Case> cases = {
+        {"int i = 0;\nwhile (i < 3)\n  i = i + 1;\nmessage(\"fertig\");",
+         {"Warnung: Zeile 2 : while ohne endwhile"}, {{2, 0, 5}}},
+        {"bool a;\nif (a)\nelseif (a)\nelse\n", {"Warnung: Zeile 2 : if ohne endif"}, {{2, 0, 2}}},
+        {"bool a;\nIF (a)\n  While (a)\nfunction f: void",
+         {"Warnung: Zeile 2 : if ohne endif", "Warnung: Zeile 3 : while ohne endwhile",
+          "Warnung: Zeile 4 : function ohne endfunction"},
+         {{2, 0, 2}, {3, 2, 7}, {4, 0, 8}}},
+        {"function f: void\n  while (true)\n    if (true)\nendfunction\nint after;",
+         {"Warnung: Zeile 2 : while ohne endwhile", "Warnung: Zeile 3 : if ohne endif"}, {{2, 2, 7}, {3, 4, 6}}},
+        {"function f: void\nfunction g: void\nendfunction", {"Warnung: Zeile 1 : function ohne endfunction"}, {{1, 0, 8}}},
+        {"bool a;\nwhile (a)\n  if (a)\n  elseif (a)\n  endif\nendwhile\nfunction f: void\nendfunction", {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto p = Parse(c.source);
+        EXPECT_TRUE(p->ok) << c.source;
+        std::vector<std::string> texts;
+        std::vector<TSourceRange> words;
+        for (const auto& w : p->warnings) {
+            EXPECT_FALSE(w.classic) << w.text;
+            EXPECT_NE(w.hint, "") << w.text;
+            texts.push_back(w.text);
+            words.push_back(w.word);
+        }
+        EXPECT_EQ(texts, c.warnings) << c.source;
+        EXPECT_EQ(words, c.words) << c.source;
+    }
+    auto closedByFunction = Parse("function f: void\n  while (true)\nendfunction");
+    ASSERT_EQ(closedByFunction->warnings.size(), 1u);
+    EXPECT_EQ(closedByFunction->warnings[0].hint,
+              "Das „endfunction“ in Zeile 3 beendet auch die Schleife – fehlt davor ein „endwhile“?");
+    auto atTheEnd = Parse("if (true)\nmessage(\"a\");");
+    EXPECT_EQ(atTheEnd->warnings.at(0).hint, "Der if-Block reicht bis zum Ende des Programms – fehlt ein „endif“?");
+
+    // The loop that swallows the rest still means what it always meant.
+    auto swallowed = Parse("int i = 0;\nwhile (i < 3)\n  i = i + 1;\nmessage(i);");
+    ASSERT_TRUE(swallowed->ok);
+    EXPECT_EQ(swallowed->run(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// Whatever the source, an underline stays inside its line: mistakes joined over lines, tabs, text
+// after a comment, letters beyond ASCII before the word.
+TEST(Hints, UnderlinesStayInsideTheirLines) {
+    const std::vector<std::string> pieces = {
+        "\tmesage(\"Grüße\")", "int x = 2", "x = x +", "  1 - \"a\"", "if (x = 1) // Kommentar", "while x", "endwhlie;",
+        "string s = \"ä\" - x;", "message(ref y, 2)", "function f(a, sring b): integer", "int a, b;", "else if (x)",
+        "b OR c", "endif", "not(x)", "\"offen", "message(x);", "y = 1;", "Message(\"ü\");"};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 32768u; };
+    int hinted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string src;
+        const unsigned n = 1 + next() % 8;
+        for (unsigned i = 0; i < n; ++i) src += pieces[next() % pieces.size()] + (next() % 3 ? "\n" : "\n\n");
+        auto p = Parse(src, round % 2 == 0);
+        std::vector<std::string> lines = Lines(src);
+        for (const auto* list : {&p->errors, &p->warnings}) {
+            for (const auto& m : *list) {
+                if (m.hint.empty()) continue;
+                ++hinted;
+                if (m.word.empty()) continue;
+                ASSERT_GE(m.word.line, 1) << src;
+                ASSERT_LE(m.word.line, static_cast<int>(lines.size())) << src;
+                EXPECT_GE(m.word.from, 0) << src;
+                EXPECT_LE(m.word.to, static_cast<int>(lines[static_cast<std::size_t>(m.word.line - 1)].size())) << src;
+            }
+        }
+    }
+    EXPECT_GT(hinted, 300);
 }
 
 // ---- tree shape -------------------------------------------------------------------------------
