@@ -51,6 +51,16 @@
 namespace {
 const QColor kVarsBack(255, 255, 204);
 
+// A status bar panel of a design width that it gives up only when the window is too narrow.
+class TStatusPanel : public QLabel {
+public:
+    explicit TStatusPanel(int width) : designWidth(width) {}
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(designWidth, 0)); }
+
+private:
+    int designWidth;
+};
+
 QFont LucidaConsole()
 {
     return DesignFont("Lucida Console", 13);
@@ -501,18 +511,16 @@ void TfrmVexoIDE::createLayout()
     QStatusBar* sb = statusBar();
     sb->setObjectName("SBar");
     const int widths[6] = {100, 100, 50, 100, 100, 200};
-    // The longest text each panel shows: a larger font widens the panel rather than cut it.
-    const char* longest[6] = {"Spalte 999", "Zeile 999", "Code", "Zeile 999999", "Spalte 999 ", ""};
+    // The longest text each panel shows: the panels have their design widths where there is room
+    // and give way down to that text on a small screen; the file's panel takes what is left.
+    const char* longest[6] = {"Spalte 999", "Zeile 999", "Code", "Zeile 999999", "Spalte 999 ", "Datei"};
     for (int i = 0; i < 6; ++i) {
-        SBarPanels[i] = new QLabel;
+        SBarPanels[i] = new TStatusPanel(widths[i]);
         SBarPanels[i]->setObjectName(QString("SBarPanel%1").arg(i));
-        SBarPanels[i]->setFixedWidth(
-            std::max(widths[i], SBarPanels[i]->fontMetrics().horizontalAdvance(longest[i]) + 8));
+        SBarPanels[i]->setMinimumWidth(SBarPanels[i]->fontMetrics().horizontalAdvance(longest[i]) + 8);
         SBarPanels[i]->setFrameShape(QFrame::StyledPanel);
         sb->addWidget(SBarPanels[i], i == 5 ? 1 : 0);
     }
-    SBarPanels[5]->setMinimumWidth(200);
-    SBarPanels[5]->setMaximumWidth(QWIDGETSIZE_MAX);
     SBarPanels[2]->setText("Code");
 
     // Names for screen readers (and test tools) where a control shows no caption of its own.

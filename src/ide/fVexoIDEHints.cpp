@@ -25,7 +25,8 @@ QLabel* OutcomeLabel(QStatusBar* bar)
         label->setObjectName("SBarParse");
         label->setAccessibleName("Ergebnis der Prüfung");
         label->setFrameShape(QFrame::StyledPanel);
-        label->setMinimumWidth(160);
+        // Room for the longest outcome where there is room; less on a small screen.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance("Fehler gefunden.") + 8);
         bar->addPermanentWidget(label);
     }
     return label;
