@@ -88,6 +88,7 @@ elseif(CHECK STREQUAL "install")
     share/man/man1/vexo.1.gz
     share/doc/brixelbuilder/VexoCode.md
     share/doc/brixelbuilder/Aufgaben.md
+    share/doc/brixelbuilder/Aufzeichnung.md
     share/brixelbuilder/Code/aufgaben/zaehlen.aufgabe)
   if(IDE)
     list(APPEND expected bin/brixelbuilder share/man/man1/brixelbuilder.1.gz)

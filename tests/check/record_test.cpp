@@ -128,7 +128,9 @@ TEST(Record, ReplayNoticesOtherClockReadings) {
         std::vector<std::string> lines;
         TRunOutcome o = RunSource(source, replay, [&](const std::string& l) { lines.push_back(l); return true; });
         EXPECT_EQ(o.diverged, row.diverged) << row.ticks.size();
-        if (!row.diverged) EXPECT_EQ(lines, first);
+        if (!row.diverged) {
+            EXPECT_EQ(lines, first);
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 # or is damaged, is refused with status 2 and nothing on standard output.
 set -u
 vexo=$1
-examples=$2
+root=$2
+examples=$root/examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pass=0
@@ -79,6 +80,13 @@ done <<<"$cases"
 "$vexo" run "$work/clock.vc" >"$work/live1.out"
 "$vexo" run "$work/clock.vc" >"$work/live2.out"
 if cmp -s "$work/live1.out" "$work/live2.out"; then bad "zwei Läufe von clock.vc geben dasselbe aus"; else ok; fi
+
+# The example of the format description replays with the output it was recorded with.
+doc="$root/docs/Aufzeichnung.md"
+awk '/^Ein Beispiel:/ { on = 1; next } on && /^```$/ { if (inside) exit; inside = 1; next } inside' "$doc" > "$work/doc.rec"
+sed -n 's/^| \{0,1\}//p' "$work/doc.rec" > "$work/doc.vc"
+out=$("$vexo" run --replay "$work/doc.rec" "$work/doc.vc" 2>&1)
+if [ "$?" == 0 ] && [ "$out" == "$(printf 't0 r81\nt0 r4\nt0 r82')" ]; then ok; else bad "Beispiel der Formatbeschreibung: $out"; fi
 
 # refused NAME RECORDING PROGRAM: status 2, nothing on standard output, a German reason.
 refused() {
