@@ -122,8 +122,14 @@ std::string FormatRecord(const TRunRecord& r) {
     return t;
 }
 
-bool ParseRecord(const std::string& text, TRunRecord& r, std::string& error, bool& badVersion) {
+bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool& badVersion) {
     badVersion = false;
+    // A recording opened and saved by an editor on Windows comes back with CRLF; program lines
+    // never hold a CR of their own, so dropping the CR before each LF restores what was written.
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (raw[i] != '\r' || i + 1 >= raw.size() || raw[i + 1] != '\n') text += raw[i];
     r = TRunRecord{};
     const std::string tag = std::string(RecordTag) + " ";
     const std::size_t firstEnd = text.find('\n');

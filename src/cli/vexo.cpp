@@ -167,8 +167,12 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         unsigned long long n = 0;
         if (a == "--record" || a == "--replay") {
             std::string& file = a == "--record" ? o.record : o.replay;
-            if (!file.empty() || v.empty()) {
-                code = usage(a + " erwartet genau einen Dateinamen");
+            if (!file.empty()) {
+                code = usage(a + " ist mehrfach angegeben");
+                return false;
+            }
+            if (v.empty()) {
+                code = usage(a + " erwartet einen Dateinamen");
                 return false;
             }
             file = v;
@@ -282,9 +286,9 @@ int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
         std::cerr << "vexo: die Aufzeichnung \"" << o.record << "\" würde das Programm überschreiben\n";
         return exUsage;
     }
-    // Opened before the run, so that an unwritable name fails before any output.
-    std::ofstream rec(o.record, std::ios::binary | std::ios::trunc);
-    if (!rec) {
+    // Tried before the run, so that an unwritable name fails before any output; an earlier
+    // recording under that name stays as it was until the run has ended.
+    if (!std::ofstream(o.record, std::ios::binary | std::ios::app)) {
         std::cerr << "vexo: Aufzeichnung \"" << o.record << "\" nicht schreibbar\n";
         return exUsage;
     }
@@ -308,6 +312,7 @@ int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
         if (step <= outcome.steps) r.keys[step] = key;
     r.steps = outcome.steps;
     r.exitCode = outcome.exitCode;
+    std::ofstream rec(o.record, std::ios::binary | std::ios::trunc);
     rec << FormatRecord(r);
     rec.close();
     if (!rec) {

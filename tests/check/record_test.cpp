@@ -49,6 +49,11 @@ TEST(Record, RoundTripKeepsEveryField) {
     EXPECT_EQ(back.outputLines, 2u);
     EXPECT_EQ(back.outputSum, r.outputSum);
 
+    std::string crlf;  // as an editor on Windows saves it
+    for (char c : FormatRecord(r)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_TRUE(ParseRecord(crlf, back, error, badVersion)) << error;
+    EXPECT_EQ(back.source, r.source);
+
     TRunRecord plain;  // no limit, wall clock, no keys
     plain.steps = 1;
     ASSERT_TRUE(ParseRecord(FormatRecord(plain), back, error, badVersion)) << error;

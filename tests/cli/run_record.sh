@@ -45,6 +45,7 @@ uhr und zufall mit Spur|--trace|$work/clock.vc
 Laufzeitfehler||$(dirname "$0")/programs/runtime_error.vc
 Rechenfehler|--board|$(dirname "$0")/programs/fault.vc
 Schrittgrenze|--max-steps 500 --board|$work/forever.vc
+lange Spur, über 8 MiB|--trace --max-steps 3000000|$work/forever.vc
 Parserfehler||$work/parse.vc
 Spiel auf der Wanduhr|--keys 5:left,900:rotate,2000:right,3000:down --max-steps 40000 --board|$examples/brixel.bxc
 Spiel mit Takt|--keys 50:left,400:rotate,4000:down --tick-ms 3 --max-steps 60000 --board|$examples/brixel.bxc
