@@ -87,6 +87,7 @@ elseif(CHECK STREQUAL "install")
     share/doc/brixelbuilder/VexoCode.md
     share/doc/brixelbuilder/Aufgaben.md
     share/brixelbuilder/Code/aufgaben/zaehlen.aufgabe
+    share/doc/brixelbuilder/Aufzeichnung.md
     share/doc/brixelbuilder/copyright
     share/doc/brixelbuilder/changelog.gz)
   set(ide_files bin/brixelbuilder share/man/man1/brixelbuilder.1.gz

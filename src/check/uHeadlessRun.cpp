@@ -65,15 +65,44 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         if (!out(line)) more = false;
     };
 
-    // A virtual clock when asked for: it starts at 0 and advances by a fixed amount per step.
-    // It must be in place before the board is sized, which starts the game clock.
+    // The clock the program reads: the wall clock, a virtual one that advances by a fixed amount
+    // per step, or the readings of a replay; a recorded run writes down whatever it read. It must
+    // be in place before the board is sized, which starts the game clock. Without any of these
+    // the tick source stays untouched, so a plain run pays nothing.
     std::uint32_t virtualTicks = 0;
-    const bool virtualClock = o.run && o.tickMs >= 0;
-    if (virtualClock) SetTickSource([&virtualTicks] { return virtualTicks; });
+    const bool virtualClock = o.run && o.tickMs >= 0 && !o.replay;
+    std::size_t replayAt = 0;       // index into the replayed runs of equal readings
+    std::uint64_t replayUsed = 0;   // readings taken from the current run
+    TTickSource clock;
+    if (o.run && o.replay) {
+        clock = [&] {
+            const auto& ticks = o.replay->ticks;
+            while (replayAt < ticks.size() && replayUsed >= ticks[replayAt].second) {
+                ++replayAt;
+                replayUsed = 0;
+            }
+            if (replayAt >= ticks.size()) {
+                result.diverged = true;
+                return std::uint32_t{0};
+            }
+            ++replayUsed;
+            return ticks[replayAt].first;
+        };
+    } else if (virtualClock) {
+        clock = [&virtualTicks] { return virtualTicks; };
+    }
+    if (o.run && o.record) {
+        clock = [inner = std::move(clock), log = o.record] {
+            const std::uint32_t t = inner ? inner() : SystemTickCount();
+            log->AddTick(t);
+            return t;
+        };
+    }
     struct TClockReset {
         bool active;
         ~TClockReset() { if (active) SetTickSource({}); }
-    } clockReset{virtualClock};
+    } clockReset{static_cast<bool>(clock)};
+    if (clock) SetTickSource(std::move(clock));
 
     TSandboxBrixel sandbox;
     sandbox.OnMsg = [&](const std::string& msg) { emit(msg); };
@@ -98,14 +127,25 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         result.points = sandbox.points;
         result.rows = sandbox.lines;
     };
+    // A replay must have used up every reading it holds, or the run was not the recorded one.
+    auto checkReplayRead = [&] {
+        if (!o.run || !o.replay) return;
+        const auto& ticks = o.replay->ticks;
+        const bool allRead = replayAt >= ticks.size() ||
+                             (replayAt + 1 == ticks.size() && replayUsed == ticks[replayAt].second);
+        if (!allRead) result.diverged = true;
+    };
     if (!ok) {
         result.exitCode = exParse;
+        checkReplayRead();
         keepBoard();
         return result;
     }
     if (!o.run) return result;
 
-    if (o.seeded) sandbox.seedRandom(o.seed);
+    if (o.replay) sandbox.seedRandom(o.replay->seed);
+    else if (o.seeded) sandbox.seedRandom(o.seed);
+    if (o.record) o.record->seed = sandbox.Seed();
     sandbox.setStd();
 
     bool runError = false;
@@ -154,6 +194,7 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         prog.Finish();
     }
 
+    checkReplayRead();
     keepBoard();
     if (o.board) {
         for (const std::string& row : result.board) emit(row);

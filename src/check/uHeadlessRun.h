@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uVcTypes.h"
@@ -15,6 +16,21 @@ namespace vexo {
 
 // The exit statuses of `vexo check` and `vexo run`; a run's outcome carries the same numbers.
 enum TRunExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFault = 4, exStepLimit = 5 };
+
+// What a run takes from outside the program: the seed of the random generator and every reading
+// of the millisecond clock, in order. A recorded run writes them down; a replay hands them back,
+// which makes even a run on the wall clock without a seed repeat exactly.
+struct TRunInputs {
+    std::uint32_t seed = 0;
+    // Run-length coded (a reading and how often in a row it came), since a program polling the
+    // wall clock reads the same millisecond many times.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
+
+    void AddTick(std::uint32_t value) {
+        if (!ticks.empty() && ticks.back().first == value) ++ticks.back().second;
+        else ticks.emplace_back(value, 1);
+    }
+};
 
 struct TRunOptions {
     bool run = true;  // false: parse only
@@ -27,6 +43,10 @@ struct TRunOptions {
     std::uint32_t seed = 0;
     long long tickMs = -1;  // -1: the wall clock
     std::map<long long, TKey> keys;  // step (from 1) -> key
+    // When set, the run writes the seed it used and each clock reading into it.
+    TRunInputs* record = nullptr;
+    // When set, the run takes its seed and its clock readings from it instead of the options.
+    const TRunInputs* replay = nullptr;
 };
 
 // What a run left behind besides its lines.
@@ -38,6 +58,8 @@ struct TRunOutcome {
     bool outOfMemory = false;
     // The line sink asked to stop before the program ended.
     bool stopped = false;
+    // A replay whose program read the clock more or less often than the replayed inputs hold.
+    bool diverged = false;
     TMessageLines parseErrors;
     // The final board as the board file writes it, top row first, and the score displays.
     std::vector<std::string> board;

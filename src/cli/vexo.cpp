@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "uClassCheck.h"
 #include "uHeadlessRun.h"
+#include "uRunRecord.h"
 #include "uTaskReport.h"
 #include "uTextCodec.h"
 
@@ -54,6 +57,14 @@ const char* const HelpText =
     "                    Wanduhr, damit zeitgesteuerte Programme sich genau wiederholen\n"
     "  --board           gibt nach dem Lauf das Spielfeld aus (eine Zeile je Reihe, oben zuerst)\n"
     "                    und die Zeile \"Level L, Punkte P, Reihen R\"\n"
+    "  --record REC      schreibt eine Aufzeichnung des Laufs nach REC: Programmtext, Startwert\n"
+    "                    des Zufalls, Tastendrücke, jede Ablesung der Spieluhr, die Optionen und\n"
+    "                    die Zahl der Schritte (Format: docs/Aufzeichnung.md)\n"
+    "  --replay REC      wiederholt den Lauf aus der Aufzeichnung REC genau: dieselbe Ausgabe und\n"
+    "                    derselbe Rückgabewert, auch mit Wanduhr und ohne --seed; die Optionen\n"
+    "                    kommen aus der Aufzeichnung, weitere sind nicht erlaubt. Gehört REC zu\n"
+    "                    einem anderen Programmtext als DATEI, ist sie beschädigt oder weicht der\n"
+    "                    Lauf von ihr ab, gibt vexo nichts aus und endet mit 2\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -62,7 +73,8 @@ const char* const HelpText =
     "Rückgabewert:\n"
     "  0  das Programm endete von selbst oder mit exit (bei check: keine Fehler)\n"
     "  1  der Parser hat Fehler gemeldet\n"
-    "  2  falscher Aufruf oder Datei nicht lesbar (Meldung auf der Standardfehlerausgabe)\n"
+    "  2  falscher Aufruf, Datei nicht lesbar, Aufzeichnung nicht schreibbar oder nicht\n"
+    "     abspielbar (Meldung auf der Standardfehlerausgabe)\n"
     "  3  ein Laufzeitfehler hat das Programm beendet\n"
     "  4  ein Rechenfehler hat das Programm beendet\n"
     "  5  die Schrittgrenze (--max-steps) hat das Programm beendet\n"
@@ -92,6 +104,9 @@ struct TOptions {
     std::string command;
     std::string file;
     TRunOptions run;
+    std::string record, replay;
+    // A run option other than --record and --replay, which a replay must not be given.
+    std::string runOption;
     // pruefe
     std::vector<std::string> submissions;
     std::string csv, html;
@@ -127,6 +142,8 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         bool isOption = a.size() > 1 && a[0] == '-';
         if (a == "--hinweise" && (check || run)) {
             o.run.hints = true;
+            // A recording holds no hints: a replay takes none either.
+            if (run && o.runOption.empty()) o.runOption = a;
             continue;
         }
         if (isOption && check) {
@@ -145,10 +162,11 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             o.file = a;
             continue;
         }
+        if (run && a != "--record" && a != "--replay" && o.runOption.empty()) o.runOption = a;
         if (run && a == "--trace") { o.run.trace = true; continue; }
         if (run && a == "--board") { o.run.board = true; continue; }
         const bool known = a == "--max-steps" ||
-                           (run && (a == "--seed" || a == "--tick-ms" || a == "--keys")) ||
+                           (run && (a == "--seed" || a == "--tick-ms" || a == "--keys" || a == "--record" || a == "--replay")) ||
                            (pruefe && (a == "--csv" || a == "--html" || a == "--seconds" || a == "--memory-mib" ||
                                        a == "--jobs"));
         if (!known) {
@@ -161,7 +179,18 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         }
         const std::string& v = args[++i];
         unsigned long long n = 0;
-        if (a == "--keys") {
+        if (a == "--record" || a == "--replay") {
+            std::string& file = a == "--record" ? o.record : o.replay;
+            if (!file.empty()) {
+                code = usage(a + " ist mehrfach angegeben");
+                return false;
+            }
+            if (v.empty()) {
+                code = usage(a + " erwartet einen Dateinamen");
+                return false;
+            }
+            file = v;
+        } else if (a == "--keys") {
             std::string error;
             if (!ReadKeyList(v, o.run.keys, error)) {
                 code = usage(error + " in --keys " + KeyListHint);
@@ -198,6 +227,18 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         code = usage(pruefe ? "keine Aufgabendatei angegeben" : "keine Datei angegeben");
         return false;
     }
+    if (!o.replay.empty() && !o.record.empty()) {
+        code = usage("--record und --replay schließen einander aus");
+        return false;
+    }
+    if (!o.record.empty() && o.run.hints) {
+        code = usage("--record zeichnet Läufe ohne --hinweise auf");
+        return false;
+    }
+    if (!o.replay.empty() && !o.runOption.empty()) {
+        code = usage("--replay übernimmt die Optionen aus der Aufzeichnung; " + o.runOption + " ist dabei nicht erlaubt");
+        return false;
+    }
     if (pruefe && o.submissions.empty()) {
         code = usage("keine Abgabe angegeben (Dateien oder Ordner nach der Aufgabendatei)");
         return false;
@@ -205,14 +246,151 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     return true;
 }
 
-int runFile(const TOptions& o) {
-    std::vector<std::string> lines;
+// Holds the output of a replay until the run has proved to be the recorded one; large outputs
+// go to a temporary file so that memory stays small.
+class THeldOutput {
+public:
+    ~THeldOutput() {
+        if (spill) std::fclose(spill);
+    }
+    void Add(const std::string& line) {
+        held += line;
+        held += '\n';
+        if (held.size() >= MemoryLimit) Spill();
+    }
+    bool Ok() const { return ok; }
+    // Writes everything held to standard output.
+    void Release() {
+        if (spill) {
+            Spill();
+            std::rewind(spill);
+            char buf[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, spill)) > 0) std::cout.write(buf, static_cast<std::streamsize>(n));
+        }
+        std::cout << held;
+        held.clear();
+    }
+
+private:
+    static constexpr std::size_t MemoryLimit = std::size_t{8} << 20;
+    void Spill() {
+        if (!spill && !failed) {
+            spill = std::tmpfile();
+            failed = spill == nullptr;
+        }
+        if (!spill) return;  // no temporary file: keep holding in memory
+        if (std::fwrite(held.data(), 1, held.size(), spill) != held.size()) ok = false;
+        held.clear();
+    }
+    std::string held;
+    std::FILE* spill = nullptr;
+    bool failed = false;
+    bool ok = true;
+};
+
+bool readSource(const std::string& file, std::vector<std::string>& lines) {
     TTextEncoding enc = TTextEncoding::utf8;
     std::string error;
-    if (!ReadTextFile(o.file, lines, enc, error)) {
-        std::cerr << "vexo: " << error << '\n';
+    if (ReadTextFile(file, lines, enc, error)) return true;
+    std::cerr << "vexo: " << error << '\n';
+    return false;
+}
+
+int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
+    // Writing the recording over the program would lose the program.
+    std::error_code ec;
+    if (std::filesystem::equivalent(o.record, o.file, ec)) {
+        std::cerr << "vexo: die Aufzeichnung \"" << o.record << "\" würde das Programm überschreiben\n";
         return exUsage;
     }
+    // Tried before the run, so that an unwritable name fails before any output; an earlier
+    // recording under that name stays as it was until the run has ended.
+    if (!std::ofstream(o.record, std::ios::binary | std::ios::app)) {
+        std::cerr << "vexo: Aufzeichnung \"" << o.record << "\" nicht schreibbar\n";
+        return exUsage;
+    }
+    TRunRecord r;
+    TRunOptions run = o.run;
+    run.record = &r.inputs;
+    r.outputSum = ChecksumStart;
+    const TRunOutcome outcome = RunSource(lines, run, [&](const std::string& line) {
+        std::cout << line << '\n';
+        r.outputSum = Checksum(line + '\n', r.outputSum);
+        ++r.outputLines;
+        return true;
+    });
+    r.source = lines;
+    r.maxSteps = o.run.maxSteps;
+    r.tickMs = o.run.tickMs;
+    r.trace = o.run.trace;
+    r.board = o.run.board;
+    // Only keys that reached the program belong to its history.
+    for (const auto& [step, key] : o.run.keys)
+        if (step <= outcome.steps) r.keys[step] = key;
+    r.steps = outcome.steps;
+    r.exitCode = outcome.exitCode;
+    std::ofstream rec(o.record, std::ios::binary | std::ios::trunc);
+    rec << FormatRecord(r);
+    rec.close();
+    if (!rec) {
+        std::cerr << "vexo: Aufzeichnung \"" << o.record << "\" nicht vollständig geschrieben\n";
+        return exUsage;
+    }
+    return outcome.exitCode;
+}
+
+int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
+    auto refuse = [&](const std::string& why) {
+        std::cerr << "vexo: Aufzeichnung \"" << o.replay << "\" nicht abspielbar: " << why << '\n';
+        return exUsage;
+    };
+    std::ifstream in(o.replay, std::ios::binary);
+    if (!in) return refuse("nicht lesbar");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return refuse("nicht lesbar");
+    TRunRecord r;
+    std::string error;
+    bool badVersion = false;
+    if (!ParseRecord(text, r, error, badVersion)) return refuse(error);
+    if (r.source != lines) {
+        std::size_t at = 0;
+        while (at < r.source.size() && at < lines.size() && r.source[at] == lines[at]) ++at;
+        return refuse("sie gehört zu einem anderen Programmtext als " + o.file + " (erste Abweichung in Zeile " +
+                      std::to_string(at + 1) + ")");
+    }
+
+    TRunOptions run;
+    run.trace = r.trace;
+    run.board = r.board;
+    run.maxSteps = r.maxSteps;
+    run.tickMs = r.tickMs;
+    run.keys = r.keys;
+    run.replay = &r.inputs;
+    THeldOutput held;
+    std::uint64_t sum = ChecksumStart, count = 0;
+    const TRunOutcome outcome = RunSource(lines, run, [&](const std::string& line) {
+        held.Add(line);
+        sum = Checksum(line + '\n', sum);
+        ++count;
+        return true;
+    });
+    if (outcome.diverged) return refuse("der Lauf weicht von ihr ab (das Programm liest die Uhr anders oft)");
+    if (outcome.steps != r.steps || outcome.exitCode != r.exitCode)
+        return refuse("der Lauf weicht von ihr ab (" + std::to_string(outcome.steps) + " Schritte mit Rückgabewert " +
+                      std::to_string(outcome.exitCode) + " statt " + std::to_string(r.steps) + " mit " +
+                      std::to_string(r.exitCode) + ")");
+    if (sum != r.outputSum || count != r.outputLines) return refuse("der Lauf weicht von ihr ab (andere Ausgabe)");
+    if (!held.Ok()) return refuse("die Ausgabe ließ sich nicht zwischenspeichern");
+    held.Release();
+    return outcome.exitCode;
+}
+
+int runFile(const TOptions& o) {
+    std::vector<std::string> lines;
+    if (!readSource(o.file, lines)) return exUsage;
+    if (!o.record.empty()) return recordRun(o, lines);
+    if (!o.replay.empty()) return replayRun(o, lines);
     return RunSource(lines, o.run, [](const std::string& line) {
                std::cout << line << '\n';
                return true;

@@ -18,18 +18,18 @@ std::uint32_t& StartMark() {
     return mark;
 }
 
-std::uint32_t SystemTicks() {
+}  // namespace
+
+std::uint32_t SystemTickCount() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-}  // namespace
 
 void SetTickSource(TTickSource source) { Source() = std::move(source); }
 
 std::uint32_t GetTickCount() {
     const TTickSource& s = Source();
-    return s ? s() : SystemTicks();
+    return s ? s() : SystemTickCount();
 }
 
 void StartTickCount() { StartMark() = GetTickCount(); }

@@ -12,6 +12,8 @@ using TTickSource = std::function<std::uint32_t()>;
 // Replaces the tick source (the headless runner and tests use a virtual clock); an empty
 // function restores the monotonic system clock.
 void SetTickSource(TTickSource source);
+// The monotonic system clock, whatever source is active; a source that wraps another reads it.
+std::uint32_t SystemTickCount();
 // The current tick count of the active source.
 std::uint32_t GetTickCount();
 // Sets the start mark to the current tick count. Until the first call the mark is 0.

@@ -52,7 +52,7 @@ std::uint32_t ClockSeed() {
 
 }  // namespace
 
-TSandboxBrixel::TSandboxBrixel() : generator(ClockSeed()) {
+TSandboxBrixel::TSandboxBrixel() : seed_(ClockSeed()), generator(seed_) {
     Stone.SetSize(4, 4);
     vStone.SetSize(4, 4);
     preview.SetSize(4, 4);
@@ -165,7 +165,10 @@ int TSandboxBrixel::getRandom(int range) {
 
 int TSandboxBrixel::zTicks() const { return ElapsedTicks(); }
 
-void TSandboxBrixel::seedRandom(std::uint32_t seed) { generator.seed(seed); }
+void TSandboxBrixel::seedRandom(std::uint32_t seed) {
+    seed_ = seed;
+    generator.seed(seed);
+}
 
 void TSandboxBrixel::DoAddFunctions(TProgram& prog) {
     TVexoSandBox::DoAddFunctions(prog);

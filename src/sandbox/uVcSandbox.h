@@ -75,6 +75,9 @@ public:
 
     // Restarts the random generator; equal seeds give equal games.
     void seedRandom(std::uint32_t seed);
+    // The seed the generator last started with: the one drawn from the clock at construction
+    // until seedRandom sets another.
+    std::uint32_t Seed() const { return seed_; }
 
     // The largest board side init accepts; larger requests are cut to it with a warning.
     static constexpr int MaxSide = 1000;
@@ -86,6 +89,7 @@ protected:
 private:
     void DoRefresh();
 
+    std::uint32_t seed_;
     std::mt19937 generator;
 };
 

@@ -293,6 +293,15 @@ TEST_F(Brixel, RandomStaysInRangeAndRepeatsWithTheSeed) {
     EXPECT_NE(draw(1), draw(2));
 }
 
+// The seed drawn from the clock is the one the generator runs with, so a run without a chosen seed
+// can be repeated from the seed it reports.
+TEST(BrixelFresh, ReportsTheSeedItRunsWith) {
+    TSandboxBrixel drawn, again;
+    again.seedRandom(drawn.Seed());
+    EXPECT_EQ(again.Seed(), drawn.Seed());
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(drawn.getRandom(1000000), again.getRandom(1000000)) << i;
+}
+
 TEST(BrixelFresh, StartsWithBlackCodeZeroStonesAndNoBoard) {
     TSandboxBrixel sb;
     EXPECT_EQ(sb.zWidth(), 0);
