@@ -752,6 +752,8 @@ void TfrmVexoIDE::FinishStartUp()
         LoadCodeFile(file);
     if (MemoCode->text().isEmpty())
         ShowGreeting();
+    // The learner can start typing at once.
+    MemoCode->setFocus(Qt::OtherFocusReason);
     startUpDone = true;
 }
 

@@ -56,6 +56,8 @@ void TfrmVexoIDE::ShowGreeting()
         "dein eigenes Programm. F5 startet es, F1 zeigt die Hilfe.";
     MemoLog->setPlaceholderText(greeting);
     MemoLog->setAccessibleDescription(greeting);
+    // The log draws its placeholder only when it paints again.
+    MemoLog->viewport()->update();
 }
 
 void TfrmVexoIDE::ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine>& errors,
@@ -63,6 +65,7 @@ void TfrmVexoIDE::ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine
 {
     MemoLog->setPlaceholderText(QString());
     MemoLog->setAccessibleDescription(QString());
+    MemoLog->viewport()->update();
     std::vector<vexo::TMessageLine> all;
     if (!ok)
         all = errors;
