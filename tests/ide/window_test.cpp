@@ -67,6 +67,7 @@ private slots:
     void delayIsKept();
     void breakpointPageAfterMessage();
     void menusByKeyboard();
+    void editorHasKeysAfterStart();
     void titleNamesFile();
     void startShowsFreshBoard();
     void runTimeErrorListed();
@@ -839,6 +840,14 @@ void WindowTest::menusByKeyboard()
     QTest::keyClick(w->editor(), Qt::Key_F10);
     QTRY_COMPARE(w->menuBar()->activeAction(), w->menuBar()->actions().first());
     QCOMPARE(w->editor()->text(), QString("int a = 1;\n"));
+}
+
+// A learner can type at once: the editor has the keys when the start-up is over.
+void WindowTest::editorHasKeysAfterStart()
+{
+    QTRY_VERIFY(w->StartUpDone());
+    QApplication::setActiveWindow(w);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->editor()));
 }
 
 void WindowTest::titleNamesFile()
