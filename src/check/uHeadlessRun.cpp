@@ -173,13 +173,9 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         result.steps = step;
         try {
             going = prog.Next();
-        } catch (const std::bad_alloc& fault) {
-            result.outOfMemory = true;
-            emit("Fehler in Zeile " + std::to_string(prog.CurrentLine() + 1) + ": " + fault.what());
-            result.exitCode = exFault;
-            break;
         } catch (const std::exception& fault) {
             // A raised fault leaves the statement current; the headless run ends with it.
+            result.outOfMemory = dynamic_cast<const std::bad_alloc*>(&fault) != nullptr;
             emit("Fehler in Zeile " + std::to_string(prog.CurrentLine() + 1) + ": " + fault.what());
             result.exitCode = exFault;
             break;

@@ -3,6 +3,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -49,12 +50,7 @@ private:
 
 void CompletionTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& ctx, const QString& m) {
-        // The offscreen platform's notes on new and raised windows are noise here.
-        if (!m.contains("propagateSizeHints") && !m.contains("does not support raise") && previous)
-            previous(t, ctx, m);
-    });
+    QuietOffscreenPlatform();
 }
 
 void CompletionTest::init()

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uIniFile.h"
 #include "uVexoLexer.h"
@@ -74,11 +75,7 @@ private:
 
 void FilesTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
 }
 
 void FilesTest::init()

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fVexoHelp.h"
 #include "uVcSandbox.h"
@@ -62,11 +63,7 @@ private slots:
 
 void HelpTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && !m.contains("does not support raise") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
 }
 
 void HelpTest::syntaxPage()

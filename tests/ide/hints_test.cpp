@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uIniFile.h"
 #include "uVexoHints.h"
@@ -38,23 +39,15 @@ private:
 
 void HintsTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     SetAppFolderForTests(appFolder.path());
-    QFile ini(SettingsFilePath());
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[main]\r\nsearch4update=0\r\n");
+    QVERIFY(WriteTestSettings());
 }
 
 void HintsTest::init()
 {
     w = new TfrmBrixelBuilderIDE;
-    w->FaultBox = [](const QString&) {};
-    w->QuestionBox = [](const QString&) { return QMessageBox::No; };
-    w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
+    AnswerBoxesQuietly(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }

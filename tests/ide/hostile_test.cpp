@@ -26,6 +26,7 @@
 #include <functional>
 #include <thread>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uIniFile.h"
 #include "uVexoDebugSyneditPlugin.h"
@@ -204,11 +205,7 @@ private:
 
 void HostileTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     QVERIFY(dir.isValid() && appDir.isValid());
     // Settings of these windows go to a folder of the test's own, never next to the test program.
     QStandardPaths::setTestModeEnabled(true);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fVexoEditorOptions.h"
 #include "uIniFile.h"
@@ -87,24 +88,15 @@ private:
 
 void LayoutTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     SetAppFolderForTests(appFolder.path());
-    QFile ini(SettingsFilePath());
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[main]\r\nsearch4update=0\r\n");
+    QVERIFY(WriteTestSettings());
 }
 
 void LayoutTest::open()
 {
     w = new TfrmBrixelBuilderIDE;
-    w->FaultBox = [](const QString&) {};
-    w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-    w->QuestionBox = [](const QString&) { return QMessageBox::No; };
-    w->ConfirmBox = [](const QString&) { return true; };
+    AnswerBoxesQuietly(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QTRY_VERIFY(w->StartUpDone());

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fVexoEditorOptions.h"
 #include "uEditorOptions.h"
@@ -96,11 +97,7 @@ private:
 
 void OptionsTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     QVERIFY(dir.isValid());
     SetAppFolderForTests(dir.path());
 }

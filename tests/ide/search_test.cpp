@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fDlgConfirmReplace.h"
 #include "fDlgReplaceText.h"
@@ -93,11 +94,7 @@ private:
 
 void SearchTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
 }
 
 void SearchTest::init()

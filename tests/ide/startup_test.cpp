@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "IdeTestSupport.h"
 #include "fAbout.h"
 #include "fBrixelBuilderIDE.h"
 #include "uIniFile.h"
@@ -140,11 +141,7 @@ private:
 
 void StartupTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
 }
 
 void StartupTest::init()

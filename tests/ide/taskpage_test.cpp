@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uClassCheck.h"
 #include "uIniFile.h"
@@ -58,20 +59,13 @@ private:
 
 void TaskPageTest::initTestCase()
 {
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     SetAppFolderForTests(appFolder.path());
 }
 
 void TaskPageTest::init()
 {
-    QFile ini(SettingsFilePath());
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[main]\r\nsearch4update=0\r\n");
-    ini.close();
+    QVERIFY(WriteTestSettings());
     w = new TfrmBrixelBuilderIDE;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));

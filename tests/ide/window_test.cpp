@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uBoardView.h"
 #include "uIniFile.h"
@@ -103,11 +104,7 @@ private:
 void WindowTest::initTestCase()
 {
     // The offscreen platform complains about every new top-level window; that is noise here.
-    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
-        if (!m.contains("propagateSizeHints") && previous)
-            previous(t, c, m);
-    });
+    QuietOffscreenPlatform();
     // Settings of the test's own, without the update check; no test leaves its layout to the next.
     SetAppFolderForTests(appFolder.path());
 }
@@ -120,10 +117,7 @@ void WindowTest::init()
     w->QuestionBox = [](const QString&) { return QMessageBox::No; };
     w->ConfirmBox = [](const QString&) { return true; };
     w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-    QFile ini(SettingsFilePath());
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[main]\r\nsearch4update=0\r\n");
-    ini.close();
+    QVERIFY(WriteTestSettings());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }

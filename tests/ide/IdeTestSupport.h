@@ -1,0 +1,37 @@
+// What the window tests share: a quiet offscreen platform, settings of their own without the
+// update check, and message boxes that never wait for an answer.
+#pragma once
+
+#include <QFile>
+#include <QMessageBox>
+#include <QString>
+#include <QtGlobal>
+
+#include "fVexoIDE.h"
+#include "uIniFile.h"
+
+// The offscreen platform's notes on new and raised windows are noise in a test's output.
+inline void QuietOffscreenPlatform()
+{
+    static QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+        if (!m.contains("propagateSizeHints") && !m.contains("does not support raise") && previous)
+            previous(t, c, m);
+    });
+}
+
+// A settings file (at the place SetAppFolderForTests chose) that switches the update check off.
+inline bool WriteTestSettings()
+{
+    QFile ini(SettingsFilePath());
+    return ini.open(QIODevice::WriteOnly) && ini.write("[main]\r\nsearch4update=0\r\n") > 0;
+}
+
+// Every box the window may show answers at once: no, nothing, and yes to closing while running.
+inline void AnswerBoxesQuietly(TfrmVexoIDE* w)
+{
+    w->FaultBox = [](const QString&) {};
+    w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
+    w->QuestionBox = [](const QString&) { return QMessageBox::No; };
+    w->ConfirmBox = [](const QString&) { return true; };
+}
