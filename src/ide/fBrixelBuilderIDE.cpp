@@ -263,15 +263,13 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
 {
     if (!sb)
         return;
-    {
-        const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
-                                    QString::number(sb->zPosX()), QString::number(sb->zPosY()),
-                                    QString::fromStdString(vexo::KeyToValue(sb->kLast())),
-                                    QString::number(sb->zTicks())};
-        for (int i = 0; i < values.size() && i < LBoxSysVars->count(); ++i)
-            if (LBoxSysVars->item(i)->text() != values[i])
-                LBoxSysVars->item(i)->setText(values[i]);
-    }
+    const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
+                                QString::number(sb->zPosX()), QString::number(sb->zPosY()),
+                                QString::fromStdString(vexo::KeyToValue(sb->kLast())),
+                                QString::number(sb->zTicks())};
+    for (int i = 0; i < values.size() && i < LBoxSysVars->count(); ++i)
+        if (LBoxSysVars->item(i)->text() != values[i])
+            LBoxSysVars->item(i)->setText(values[i]);
     auto setNumber = [](QLabel* l, int v) {
         const QString t = QString::number(v);
         if (l->text() != t)
@@ -286,15 +284,11 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
 {
     if (!sb)
         return;
-    // What a new game finds: the standard board, empty; no stone, no preview, no key, no scores.
-    sb->Field.SetSize(kStdCols, kStdRows);
-    sb->Field.Init();
-    sb->Stone.Init();
-    sb->vStone.Init();
-    sb->preview.Init();
+    // What a new game finds, as the headless runner gives it: the standard board, empty, no stone,
+    // no preview, the game clock at 0; no key and no scores either.
     sb->lKey = vexo::kNone;
     sb->level = sb->points = sb->lines = 0;
-    SandboxRefresh();
+    sb->init(kStdCols, kStdRows);
 }
 
 void TfrmBrixelBuilderIDE::SandboxRefresh()

@@ -90,8 +90,11 @@ void TfrmVexoIDE::StartProgram()
 
 void TfrmVexoIDE::AcStartExecute()
 {
-    if (!IsRunning())
+    if (!IsRunning()) {
         StartProgram();
+        // Start runs the first statement even where a breakpoint stands.
+        breakHit = -1;
+    }
     // A text that did not parse leaves nothing to run: the window stays idle.
     if (!IsRunning()) {
         doRun = false;
@@ -344,10 +347,9 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
     const int line = ind + 1;
     const int bp = debugPlugin->Breakpoints().IndexOf(line);
     if (bp >= 0) {
+        // The run stops before this statement; the window shows the breakpoint once it has paused.
         doRun = false;
         breakHit = bp;
-        lBoxBreaks->setCurrentRow(bp);
-        PctrlMsg->setCurrentWidget(tsBreaks);
     }
     // At top speed the marker stays put while the program runs.
     if (doRun && delay <= 0)

@@ -894,6 +894,8 @@ void WindowTest::startShowsFreshBoard()
     QVERIFY(!anyStone(w->game()->Stone, 20, 30) && !anyStone(w->game()->preview, 4, 4));
     QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("0"));
     QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"10", "16"}));
+    // The game clock starts with the run, as it does for the headless runner.
+    QVERIFY(items("LBoxSysVars").value(5).toInt() < 5000);
     w->action("AcStop")->trigger();
     QCOMPARE(w->plugin()->ShownImage(2), w->plugin()->ImgExecutable);
     w->action("AcNew")->trigger();
