@@ -32,8 +32,12 @@ struct TRunInputs {
     }
 };
 
+// Which engine runs the program: the compiled one, or the tree-walking reference it is checked against.
+enum class TEngineKind : std::uint8_t { vm, tree };
+
 struct TRunOptions {
     bool run = true;  // false: parse only
+    TEngineKind engine = TEngineKind::vm;
     // With hints: the warnings about blocks left open too, and each hint below its line.
     bool hints = false;
     bool trace = false;
