@@ -8,6 +8,7 @@
 
 #include "uTickCount.h"
 #include "uVcSandbox.h"
+#include "uVexoVM.h"
 
 namespace vexo {
 
@@ -142,6 +143,7 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         return result;
     }
     if (!o.run) return result;
+    if (o.engine == TEngineKind::vm) UseCompiledEngine(prog);
 
     if (o.replay) sandbox.seedRandom(o.replay->seed);
     else if (o.seeded) sandbox.seedRandom(o.seed);

@@ -227,17 +227,37 @@ void TProgram::setState(TProgramState s) {
     if (OnStateChanged) OnStateChanged(this);
 }
 
+void TProgram::setEngine(std::unique_ptr<TEngine> engine) {
+    if (iState == TProgramState::running) Finish();
+    iEngine = std::move(engine);
+}
+
+void TProgram::Variables(std::vector<TVarView>& out) {
+    out.clear();
+    if (iEngine) {
+        iEngine->Variables(out);
+        return;
+    }
+    auto add = [&](TVarList& vars) {
+        for (int i = 0; i < vars.Count(); ++i) out.push_back({vars.GetVariable(i)->Name(), vars.GetVariable(i)->Value()});
+    };
+    add(iVarList);
+    for (int i = 0; i < iFunctionList.Count(); ++i) add(iFunctionList.GetItems(i)->VarList());
+}
+
 void TProgram::Run() {
     if (iState == TProgramState::running) Finish();
     doStop = false;
     blockList.clear();
     iReturn.clear();
-    AddCodeBlock(CodeBlock());
+    if (iEngine) iEngine->Start();
+    else AddCodeBlock(CodeBlock());
     setState(TProgramState::running);
     if (CodeBlock()->Count() > 0) publishLineNumber(CodeBlock()->GetStatement(0)->LineNumber());
 }
 
 int TProgram::currentLine() const {
+    if (iEngine) return iEngine->CurrentLine();
     for (auto it = blockList.rbegin(); it != blockList.rend(); ++it) {
         TCodeBlock* b = *it;
         if (b->CurInd() < b->Count()) {
@@ -249,6 +269,7 @@ int TProgram::currentLine() const {
 }
 
 bool TProgram::Next() {
+    if (iEngine) return iEngine->Next();
     while (!doStop && !blockList.empty()) {
         if (blockList.back()->Next()) break;
         blockList.pop_back();
@@ -263,8 +284,9 @@ bool TProgram::Next() {
 
 void TProgram::Finish() {
     if (!blockList.empty()) ++initEpoch;  // ended with statements unfinished
+    const bool ranToEnd = iEngine ? iEngine->Finish() : blockList.empty();
     TCode::Finish();
-    if (blockList.empty() && iReturn.empty()) iReturn = "0";
+    if (ranToEnd && iReturn.empty()) iReturn = "0";
     for (int i = 0; i < iFunctionList.Count(); ++i) iFunctionList.GetItems(i)->Finish();
     setState(TProgramState::finished);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "uVcTypes.h"
+#include "uVexoOps.h"
 
 namespace vexo {
 
@@ -32,6 +33,29 @@ class TFunction;
 class TFunctionCall;
 
 enum class TProgramState : std::uint8_t { unknown = 0, running = 1, finished = 2 };
+
+// One row of the variable view: a live variable's name and value text.
+struct TVarView {
+    std::string name;
+    std::string value;
+};
+
+// Runs a parsed program in place of the tree walker (see TProgram::setEngine). It reports through
+// the program's callbacks, Error and stop, exactly as the statements of the tree do, step for step.
+class TEngine {
+public:
+    virtual ~TEngine() = default;
+    // Sets up a fresh run from the first statement.
+    virtual void Start() = 0;
+    // One step, with the meaning of TProgram::Next.
+    virtual bool Next() = 0;
+    // The line of the statement the next step executes, or -1.
+    virtual int CurrentLine() const = 0;
+    // Releases every variable; true when the program had run to its end.
+    virtual bool Finish() = 0;
+    // The live variables: the program's first, then each function's, in the order they came to be.
+    virtual void Variables(std::vector<TVarView>& out) const = 0;
+};
 
 // ---- variables ------------------------------------------------------------------------------
 
@@ -206,6 +230,13 @@ public:
     bool Next();
     void Finish() override;
     void stop() { doStop = true; }
+    bool stopRequested() const { return doStop; }
+    // Hands the running of the program to `engine` (null: the tree's own statements run it). Set it
+    // after the program is parsed and before Run.
+    void setEngine(std::unique_ptr<TEngine> engine);
+    TEngine* Engine() const { return iEngine.get(); }
+    // The live variables in the order of the variable view.
+    void Variables(std::vector<TVarView>& out);
     void Error(int line, const std::string& msg);
     void publishLineNumber(int line);
 
@@ -243,6 +274,7 @@ private:
     TFunctionList iFunctionList;
     std::string iReturn;
     TProgramState iState = TProgramState::unknown;
+    std::unique_ptr<TEngine> iEngine;
 };
 
 // ---- statements -------------------------------------------------------------------------------
@@ -470,6 +502,7 @@ public:
         typesKnown = false;
     }
     const std::string& operat() const { return op; }
+    TOpCode Code() const { return code; }
     bool isTypeMatch() const override;
     void setLineNumber(int line) override;
     void Init() override;
@@ -479,11 +512,10 @@ protected:
     const TExpression* secondOperandPtr() const override { return iSecondOperand.get(); }
     // Evaluates the first operand, or takes its value cached by an attempt that halted later.
     const TValue* evalFirst(TValue& cache, bool& halted);
-    // The operator decoded once, so evaluation compares no texts.
-    enum class OpCode : std::uint8_t { other, add, sub, mul, fdiv, idiv, mod, and_, or_, eq, ne, lt, gt, le, ge };
     std::unique_ptr<TExpression> iSecondOperand;
     std::string op;
-    OpCode code;
+    // The operator decoded once, so evaluation compares no texts.
+    TOpCode code;
     TValue result;
 };
 
@@ -507,10 +539,8 @@ public:
 
 private:
     TType resultType(TType a, TType b) const;
-    void appendContent(bool isString, const std::string& text, std::string& out);
     TValue v1;
-    // Buffers kept between evaluations so that a concatenation in a loop does not allocate.
-    std::string scratch1, content1;
+    ops::TOpScratch scratch;
 };
 
 class TOpRelation : public TOpBianry {
@@ -521,7 +551,7 @@ public:
 
 private:
     TValue v;
-    std::string scratch1, scratch2;
+    ops::TOpScratch scratch;
 };
 
 // "Ungültige Typumwandlung <where> von <from> nach <to> für den Wert = <value>".
