@@ -3,7 +3,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 
 #include "uTickCount.h"
@@ -62,15 +64,20 @@ bool ReadKeyList(const std::string& list, std::map<long long, TKey>& keys, std::
 TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions& o, const TRunSink& out) {
     TRunOutcome result;
     bool more = true;
+    TEngine* stopEngine = nullptr;
     auto emit = [&](const std::string& line) {
-        if (!out(line)) more = false;
+        if (!out(line)) {
+            more = false;
+            if (stopEngine) stopEngine->Interrupt();
+        }
     };
 
     // The clock the program reads: the wall clock, a virtual one that advances by a fixed amount
     // per step, or the readings of a replay; a recorded run writes down whatever it read. It must
     // be in place before the board is sized, which starts the game clock. Without any of these
     // the tick source stays untouched, so a plain run pays nothing.
-    std::uint32_t virtualTicks = 0;
+    long long stepBase = 0, stepsDone = 0;  // steps before the current batch, and begun in it
+    TEngine* engine = nullptr;
     const bool virtualClock = o.run && o.tickMs >= 0 && !o.replay;
     std::size_t replayAt = 0;       // index into the replayed runs of equal readings
     std::uint64_t replayUsed = 0;   // readings taken from the current run
@@ -90,7 +97,10 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
             return ticks[replayAt].first;
         };
     } else if (virtualClock) {
-        clock = [&virtualTicks] { return virtualTicks; };
+        // Before step N the clock reads N times the step's milliseconds (steps run in batches, so
+        // the reading is worked out from the step under way).
+        clock = [&] { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(stepBase + stepsDone) *
+                                                        static_cast<std::uint64_t>(o.tickMs)); };
     }
     if (o.run && o.record) {
         clock = [inner = std::move(clock), log = o.record] {
@@ -159,8 +169,13 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
     };
 
     prog.Run();
-    for (long long step = 1;; ++step) {
-        if (o.maxSteps >= 0 && step > o.maxSteps) {
+    engine = prog.Engine();
+    stopEngine = engine;
+    // Steps run in batches up to the next key, the step limit or the end; the engine makes the same
+    // steps, lines and clock readings as one call per step.
+    long long step = 0;
+    for (;;) {
+        if (o.maxSteps >= 0 && step >= o.maxSteps) {
             result.exitCode = exStepLimit;
             break;
         }
@@ -168,20 +183,33 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
             result.stopped = true;
             break;
         }
-        if (!o.keys.empty())
-            if (auto k = o.keys.find(step); k != o.keys.end()) sandbox.lKey = k->second;
-        if (virtualClock) virtualTicks += static_cast<std::uint32_t>(o.tickMs);
-        bool going = false;
-        result.steps = step;
+        long long count = o.maxSteps >= 0 ? o.maxSteps - step : std::numeric_limits<long long>::max();
+        if (!o.keys.empty()) {
+            if (auto k = o.keys.find(step + 1); k != o.keys.end()) sandbox.lKey = k->second;
+            if (auto k = o.keys.upper_bound(step + 1); k != o.keys.end()) count = std::min(count, k->first - step - 1);
+        }
+        stepBase = step;
+        stepsDone = 0;
+        bool going = true;
         try {
-            going = prog.Next();
+            if (engine) {
+                engine->NextSteps(count, stepsDone, going);
+            } else {
+                while (going && stepsDone < count && more) {
+                    ++stepsDone;
+                    going = prog.Next();
+                }
+            }
         } catch (const std::exception& fault) {
             // A raised fault leaves the statement current; the headless run ends with it.
+            result.steps = step + stepsDone;
             result.outOfMemory = dynamic_cast<const std::bad_alloc*>(&fault) != nullptr;
             emit("Fehler in Zeile " + std::to_string(prog.CurrentLine() + 1) + ": " + fault.what());
             result.exitCode = exFault;
             break;
         }
+        step += stepsDone;
+        result.steps = step;
         if (!going) {
             result.exitCode = runError ? exRunError : exOk;
             break;

@@ -49,12 +49,27 @@ public:
     virtual void Start() = 0;
     // One step, with the meaning of TProgram::Next.
     virtual bool Next() = 0;
+    // Up to `count` steps, as many calls of Next would run them. `done` counts the steps begun (so
+    // that after a fault it includes the faulting one); `going` becomes false after the step that
+    // ends the program. Interrupt ends the steps after the current one.
+    virtual void NextSteps(long long count, long long& done, bool& going) {
+        going = true;
+        interrupted = false;
+        while (going && done < count && !interrupted) {
+            ++done;
+            going = Next();
+        }
+    }
+    void Interrupt() { interrupted = true; }
     // The line of the statement the next step executes, or -1.
     virtual int CurrentLine() const = 0;
     // Releases every variable; true when the program had run to its end.
     virtual bool Finish() = 0;
     // The live variables: the program's first, then each function's, in the order they came to be.
     virtual void Variables(std::vector<TVarView>& out) const = 0;
+
+protected:
+    bool interrupted = false;
 };
 
 // ---- variables ------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ namespace vexo {
 class TProgram;
 class TVexoSandBox;
 struct TMessageLine;
+struct TVarView;
 }  // namespace vexo
 
 // The source file named on a command line (arguments[0] is the program): the first parameter
@@ -249,7 +250,8 @@ private:
     void ProgramCodeError(vexo::TProgram* sender, int line, const std::string& msg);
     void ProgramStateChanged(vexo::TProgram* sender);
     // One statement; a raised fault pauses the program on that statement. False on a fault.
-    bool SafeNext();
+    // Runs up to `steps` statements (fewer when the program pauses or ends); false after a fault.
+    bool SafeNext(int steps = 1);
     void ProgramFault(const QString& fault);
     // 0-based line of the statement the program stands on, -1 for none.
     int CurrentStatementLine() const;
@@ -325,6 +327,8 @@ private:
     // After a fault the variable view keeps the values the program held when the fault came, until
     // the next parse.
     bool keepVarView = false;
+    // Rows of the variable view, kept so that a refresh does not allocate the list anew.
+    std::vector<vexo::TVarView> varViews;
     QString iAppCaption = "VexoIDE";
     // How the title names the text: the file's name, an example's copy, or nothing.
     QString iCodeCaption;

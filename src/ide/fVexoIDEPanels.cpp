@@ -258,17 +258,11 @@ void TfrmVexoIDE::RefreshVariables()
     lBoxCodeVarValues->setUpdatesEnabled(false);
     QStringList names, values;
     if (myProgram) {
-        auto addVars = [&](vexo::TVarList& vars) {
-            for (int i = 0; i < vars.Count(); ++i) {
-                const vexo::TVariable* v = vars.GetVariable(i);
-                names << QString::fromStdString(v->Name());
-                values << "= " + QString::fromStdString(v->Value());
-            }
-        };
-        addVars(myProgram->VarList());
-        vexo::TFunctionList& fl = myProgram->FunctionList();
-        for (int i = 0; i < fl.Count(); ++i)
-            addVars(fl.GetItems(i)->VarList());
+        myProgram->Variables(varViews);
+        for (const vexo::TVarView& v : varViews) {
+            names << QString::fromStdString(v.name);
+            values << "= " + QString::fromStdString(v.value);
+        }
         if (!IsRunning()) {
             names << "Return";
             values << "= " + QString::fromStdString(myProgram->Return());

@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uVexoVM.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
 #include "uVexoDebugSyneditPlugin.h"
@@ -22,7 +23,7 @@ namespace {
 // At top speed statements run back to back for a slice this long, then the window's events get
 // their turn: short enough for input to be handled within a few milliseconds.
 constexpr qint64 kTopSpeedSliceNs = 8'000'000;
-constexpr int kStatementsPerClockRead = 64;
+constexpr int kStatementsPerClockRead = 256;
 // At top speed the variables and the game values are shown afresh this often: a display rate
 // that a learner can read, at a cost the run does not notice.
 constexpr qint64 kDisplayRefreshMs = 90;
@@ -52,6 +53,9 @@ bool TfrmVexoIDE::ParseCode()
         ok = false;
         errors.push_back({"Fehler: " + std::string(e.what()), 0});
     }
+    // A parsed program runs compiled; a shape the compiler does not take runs on the tree.
+    if (ok)
+        vexo::UseCompiledEngine(*myProgram);
     debugPlugin->Executables().Clear();
     for (int ind : lineNumbers)
         debugPlugin->Executables().Add(ind + 1);
@@ -159,15 +163,12 @@ void TfrmVexoIDE::RunTick()
         myProgram->OnLineNumber = nullptr;
         if (debugPlugin->Breakpoints().Count() > 0)
             myProgram->OnLineNumber = lineHandler;
-        // The clock is read only every few statements: reading it costs as much as a statement.
-        int sinceClock = 0;
+        // Statements run in batches and the clock is read between them: reading it costs as much as
+        // a statement. A breakpoint ends a batch at once.
         bool ok = true;
-        while ((ok = SafeNext()) && IsRunning() && doRun && delay <= 0) {
-            if (++sinceClock == kStatementsPerClockRead) {
-                sinceClock = 0;
-                if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
-                    break;
-            }
+        while ((ok = SafeNext(kStatementsPerClockRead)) && IsRunning() && doRun && delay <= 0) {
+            if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
+                break;
         }
         if (myProgram)
             myProgram->OnLineNumber = std::move(lineHandler);
@@ -216,10 +217,17 @@ void TfrmVexoIDE::ShowRunState()
     breakHit = -1;
 }
 
-bool TfrmVexoIDE::SafeNext()
+bool TfrmVexoIDE::SafeNext(int steps)
 {
     try {
-        myProgram->Next();
+        if (vexo::TEngine* engine = myProgram->Engine(); engine && steps > 1) {
+            long long done = 0;
+            bool going = true;
+            engine->NextSteps(steps, done, going);
+        } else {
+            for (int i = 0; i < steps && myProgram->Next() && doRun; ++i) {
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         // EVexoFault carries the German text; anything else is reported the same way.
@@ -260,20 +268,9 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
 
 int TfrmVexoIDE::CurrentStatementLine() const
 {
-    // The statement about to execute (or the one that failed) is the first one found going down
-    // the block stack, as the interpreter itself finds the line it reports.
-    if (!myProgram)
-        return -1;
-    const auto& stack = myProgram->BlockStack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        const vexo::TCodeBlock* b = *it;
-        if (b->CurInd() < b->Count()) {
-            const int line = b->GetStatement(b->CurInd())->LineNumber();
-            if (line >= 0)
-                return line;
-        }
-    }
-    return -1;
+    // The statement about to execute (or the one that failed), as the interpreter itself finds
+    // the line it reports.
+    return myProgram ? myProgram->CurrentLine() : -1;
 }
 
 void TfrmVexoIDE::PauseProgram()
@@ -350,6 +347,8 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
         // The run stops before this statement; the window shows the breakpoint once it has paused.
         doRun = false;
         breakHit = bp;
+        if (vexo::TEngine* engine = myProgram->Engine())
+            engine->Interrupt();
     }
     // At top speed the marker stays put while the program runs.
     if (doRun && delay <= 0)

@@ -138,6 +138,7 @@ public:
 
     void Start() override;
     bool Next() override;
+    void NextSteps(long long count, long long& done, bool& going) override;
     int CurrentLine() const override;
     bool Finish() override;
     void Variables(std::vector<TVarView>& out) const override;
@@ -297,23 +298,40 @@ void TVm::callBin(const TCallSite& site) {
 }
 
 bool TVm::Next() {
+    long long done = 0;
+    bool going = true;
+    NextSteps(1, done, going);
+    return going;
+}
+
+void TVm::NextSteps(long long count, long long& done, bool& going) {
+    going = true;
+    interrupted = false;
+    if (done >= count) return;
     if (prog.stopRequested()) {
+        ++done;
+        going = false;
         prog.Finish();
-        return false;
+        return;
     }
     const TInstr* const ops = code.data();
     int pc = st.pc;
     try {
+        TValue* const v = st.vals.data();
+        const std::uint8_t* const live = st.live.data();
+        ++done;
+    stepStart:
         // The boundary the step starts at.
-        const TInstr& first = ops[pc];
-        switch (first.op) {
+        switch (ops[pc].op) {
             case Op::End:
+                st.pc = pc;
                 st.ended = true;
                 st.frames.clear();
+                going = false;
                 prog.Finish();
-                return false;
+                return;
             case Op::Line:
-                st.frames.back().curLine = first.a;
+                st.frames.back().curLine = ops[pc].a;
                 ++pc;
                 break;
             case Op::Exit:
@@ -321,13 +339,11 @@ bool TVm::Next() {
                 ++pc;
                 break;
             case Op::Ret:
-                pc = leaveCall(first.a);
+                pc = leaveCall(ops[pc].a);
                 break;
             default:
                 break;
         }
-        TValue* const v = st.vals.data();
-        const std::uint8_t* const live = st.live.data();
         for (;;) {
             const TInstr& in = ops[pc];
             switch (in.op) {
@@ -452,17 +468,26 @@ bool TVm::Next() {
         }
     stepDone:
         st.pc = pc;
+        if (prog.stopRequested()) {
+            going = false;
+            prog.Finish();
+            return;
+        }
+        if (prog.OnLineNumber) prog.publishLineNumber(CurrentLine());
+        if (done < count && !interrupted) {
+            ++done;
+            if (prog.stopRequested()) {
+                going = false;
+                prog.Finish();
+                return;
+            }
+            goto stepStart;
+        }
     } catch (...) {
         // The statement that raised the fault stays the current one.
         st.pc = pc;
         throw;
     }
-    if (prog.stopRequested()) {
-        prog.Finish();
-        return false;
-    }
-    if (prog.OnLineNumber) prog.publishLineNumber(CurrentLine());
-    return true;
 }
 
 int TVm::CurrentLine() const {
@@ -654,6 +679,12 @@ private:
         const int value = expression(a.Expression());
         const int var = slot(a.Declaration());
         const TType et = a.Expression()->Resulttype(), dt = a.Declaration()->ValueType();
+        if (et == dt && known[static_cast<std::size_t>(var)] && writesOnly(value)) {
+            // The operation that made the value writes it straight into the variable: every
+            // operation reads its operands before it writes, and raises its faults before that.
+            vm.code.back().a = var;
+            return;
+        }
         TInstr in{et == dt ? Op::Store : Op::StoreConv};
         in.a = var;
         in.b = value;
@@ -661,6 +692,19 @@ private:
         in.t2 = dt;
         in.c = lineNumber;
         emit(in);
+    }
+
+    // True when the last instruction is the only one that writes `value`, a temporary.
+    bool writesOnly(int value) const {
+        if (isVariable(value) || vm.code.empty()) return false;
+        const TInstr& last = vm.code.back();
+        switch (last.op) {
+            case Op::Math: case Op::MathII: case Op::AddII: case Op::SubII: case Op::MathFF:
+            case Op::Rel: case Op::RelII: case Op::RelFF: case Op::Not:
+                return last.a == value;
+            default:
+                return false;
+        }
     }
 
     // ---- expressions: each gives the slot its value stands in ----

@@ -395,16 +395,23 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     w->action("AcPause")->trigger();
     QVERIFY(waitIdle());
     QVERIFY(w->IsRunning());
-    const vexo::TVariable* i = w->program()->VarList().Find("i");
-    QVERIFY(i);
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::fromStdString(i->Value())});
+    // The value of i as the program holds it.
+    auto valueOfI = [&] {
+        std::vector<vexo::TVarView> vars;
+        w->program()->Variables(vars);
+        for (const auto& v : vars)
+            if (v.name == "i")
+                return QString::fromStdString(v.value);
+        return QString("(keine Variable i)");
+    };
+    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + valueOfI()});
     QCOMPARE(items("LBoxSysVars").mid(0, 4), (QStringList{"12", "20", "0", "0"}));
     // The marker stands where the program goes on: stepping executes exactly that statement.
     const int marked = w->plugin()->CurrentLine();
     QVERIFY(marked == 3 || marked == 4);
-    const long long before = QString::fromStdString(i->Value()).toLongLong();
+    const long long before = valueOfI().toLongLong();
     w->action("AcStep")->trigger();
-    const long long after = QString::fromStdString(i->Value()).toLongLong();
+    const long long after = valueOfI().toLongLong();
     QCOMPARE(after, marked == 4 ? before + 1 : before);
     QCOMPARE(w->plugin()->CurrentLine(), marked == 4 ? 3 : 4);
     QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::number(after)});

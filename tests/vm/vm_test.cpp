@@ -1,0 +1,181 @@
+// The compiled engine against the tree walker, step by step: what the window shows after every
+// step (line, variables, messages, the program's end) must be the same; and a snapshot put back
+// repeats the run exactly.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uVcSandbox.h"
+#include "uVexoParser.h"
+#include "uVexoVM.h"
+
+using namespace vexo;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// A parsed program in its own sandbox, on the tree or compiled.
+struct TRun {
+    TSandboxBrixel sandbox;
+    TProgram prog;
+    std::vector<std::string> log;
+    TCompiledEngine* vm = nullptr;
+
+    TRun(const std::string& source, bool compiled) {
+        sandbox.OnMsg = [this](const std::string& m) { log.push_back(m); };
+        sandbox.init(10, 16);
+        sandbox.AddFunctions(prog);
+        TMessageLines errors, warnings;
+        EXPECT_TRUE(ParseProgram(Lines(source), prog, errors, warnings)) << (errors.empty() ? "" : errors[0].text);
+        if (compiled) {
+            vm = UseCompiledEngine(prog);
+            EXPECT_NE(vm, nullptr);
+        }
+        prog.OnCodeError = [this](TProgram*, int line, const std::string& msg) {
+            log.push_back("Fehler " + std::to_string(line) + ": " + msg);
+        };
+        sandbox.seedRandom(3);
+        sandbox.setStd();
+        prog.Run();
+    }
+
+    // What the window shows now.
+    std::string View() {
+        std::vector<TVarView> vars;
+        prog.Variables(vars);
+        std::string s = "line " + std::to_string(prog.CurrentLine()) + " |";
+        for (const auto& v : vars) s += " " + v.name + "=" + v.value;
+        s += " | log " + std::to_string(log.size()) + (log.empty() ? "" : " " + log.back());
+        return s;
+    }
+
+    bool Step() {
+        try {
+            return prog.Next();
+        } catch (const std::exception& e) {
+            log.push_back(std::string("Fault at ") + std::to_string(prog.CurrentLine()) + ": " + e.what());
+            prog.stop();
+            prog.Finish();
+            return false;
+        }
+    }
+};
+
+const char* const kPrograms[] = {
+    // calls in expressions and conditions, reference parameters, a call whose body is empty
+    R"(int zaehler = 0;
+function naechster(ref int n): int
+  n = n + 1;
+  zaehler = zaehler + 10;
+  result = n * 2;
+endfunction
+function nichts(): void
+endfunction
+function summe(int a, int b): int
+  int hilf = a + b;
+  result = hilf;
+endfunction
+int x = 1;
+int y = zaehler + naechster(ref x);
+nichts();
+while (naechster(ref x) < 12)
+  y = summe(y, naechster(ref x)) + summe(x, 1);
+endwhile
+if ((x > 3) and (naechster(ref x) > 0))
+  message("x ist " + x + ", y ist " + y);
+elseif (x > 1)
+  message("nie");
+else
+  message("auch nie");
+endif
+)",
+    // a declaration in a loop keeps its value; strings, floats and bools on their way
+    R"(int i = 0;
+float f = 0.1;
+string s = "a\"b";
+while (i < 4)
+  int k;
+  bool gerade = (i % 2) == 0;
+  if (gerade or (i == 3))
+    k = i * 3;
+  endif
+  f = f * 3 + i / 7;
+  s = s + i + ";";
+  i = i + 1;
+endwhile
+message(s + f);
+)",
+    // a variable whose declaration did not run: the statement ends with the error
+    R"(int a = 0;
+if (a > 1)
+  int b = 2;
+endif
+function lies(): int
+  result = b + 1;
+endfunction
+a = 5 + lies() + b;
+)",
+    // exit inside a function ends the program at once
+    R"(function ende(): void
+  message("tschuess");
+  exit();
+  message("nie");
+endfunction
+int n = 3;
+ende();
+n = 4;
+)",
+    // a fault (division by zero) in the middle of a call
+    R"(function teile(int a, int b): int
+  result = a div b;
+endfunction
+int z = 10;
+z = z + teile(z, z - 10);
+)",
+};
+
+}  // namespace
+
+TEST(CompiledEngine, ShowsWhatTheTreeShowsAfterEveryStep) {
+    for (const char* source : kPrograms) {
+        SCOPED_TRACE(source);
+        TRun tree(source, false), vm(source, true);
+        ASSERT_EQ(tree.View(), vm.View());
+        for (int step = 1; step < 2000; ++step) {
+            const bool a = tree.Step(), b = vm.Step();
+            ASSERT_EQ(a, b) << "step " << step;
+            ASSERT_EQ(tree.View(), vm.View()) << "step " << step;
+            if (!a) break;
+        }
+        EXPECT_EQ(tree.prog.State(), TProgramState::finished);
+        EXPECT_EQ(tree.prog.Return(), vm.prog.Return());
+        EXPECT_EQ(tree.log, vm.log);
+    }
+}
+
+TEST(CompiledEngine, ASnapshotPutBackRepeatsTheRun) {
+    TRun run(kPrograms[0], true);
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(run.Step());
+    const auto snapshot = run.vm->Snapshot();
+    EXPECT_GT(snapshot->Size(), 0u);
+    const std::size_t logAt = run.log.size();
+    auto record = [&] {
+        std::vector<std::string> views;
+        for (int i = 0; i < 30 && run.Step(); ++i) views.push_back(run.View());
+        return views;
+    };
+    const auto first = record();
+    ASSERT_GT(first.size(), 20u);
+    run.log.resize(logAt);
+    run.vm->Restore(*snapshot);
+    EXPECT_EQ(record(), first);
+}
