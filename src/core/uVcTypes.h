@@ -158,11 +158,17 @@ public:
         if (!(known & kBool)) { bv = ValueToBool(text()); known |= kBool; }
         return bv;
     }
+    // IsCanonicalString of the text, remembered; a text built in canonical form is marked so.
+    bool isCanonicalString() const {
+        if (!(known & kStrChecked)) known |= IsCanonicalString(text()) ? kStrChecked | kStrCanonical : kStrChecked;
+        return known & kStrCanonical;
+    }
+    void markCanonicalString() { known |= kStrChecked | kStrCanonical; }
 
 private:
     void writePendingInt() const;
     void writePendingFloat() const;
-    enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4 };
+    enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4, kStrChecked = 8, kStrCanonical = 16 };
     mutable std::string s;
     mutable bool intPending = false;
     mutable bool floatPending = false;

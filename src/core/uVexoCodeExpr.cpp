@@ -22,10 +22,11 @@ inline const TValue& boolValue(bool b) { return b ? trueValue : falseValue; }
 
 // Appends the content of an operand in its escaped form (the quoted text without its quotes). A
 // non-string operand is quoted first, so its content is its text as it stands.
-void appendContent(bool isString, const std::string& text, std::string& out, std::string& content1) {
+void appendContent(bool isString, const TValue& value, std::string& out, std::string& content1) {
+    const std::string& text = value.text();
     std::string_view content = text;
     if (isString) {
-        if (IsCanonicalString(text)) {  // already in the form quoting gives: splice it
+        if (value.isCanonicalString()) {  // already in the form quoting gives: splice it
             out.append(text, 1, text.size() - 2);
             return;
         }
@@ -50,10 +51,11 @@ void MathValue(TOpCode code, TType ta, const TValue& first, TType tb, const TVal
         // Concatenation, whatever the operator: both sides as string contents.
         s.s1.clear();
         s.s1.push_back('"');
-        appendContent(ta == TType::vexostr, first.text(), s.s1, s.content);
-        appendContent(tb == TType::vexostr, second.text(), s.s1, s.content);
+        appendContent(ta == TType::vexostr, first, s.s1, s.content);
+        appendContent(tb == TType::vexostr, second, s.s1, s.content);
         s.s1.push_back('"');
         result.swapText(s.s1);
+        result.markCanonicalString();  // every piece went in escaped
         return;
     }
     const TType rt = MathResultType(code, ta, tb);

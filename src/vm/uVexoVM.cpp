@@ -204,6 +204,7 @@ void TVm::missing(int slot) {
 
 void TVm::finishFunction(TFunctionInfo& f) {
     for (int s : f.slots) {
+        if (!st.live[static_cast<std::size_t>(s)]) continue;  // never made: empty already
         st.vals[static_cast<std::size_t>(s)].clear();
         st.live[static_cast<std::size_t>(s)] = 0;
     }
@@ -241,14 +242,12 @@ int TVm::enterCall(int siteIndex, int pc) {
         v[site.result].clear();
         return -1;
     }
+    // `result` and the parameters come to be first, in this order (the view lists them so).
     st.active[fi] = 1;
-    auto& order = st.order[static_cast<std::size_t>(f.scope)];
     st.live[static_cast<std::size_t>(f.result)] = 1;
-    order.push_back(f.result);
     for (std::size_t i = 0; i < f.params.size(); ++i) {
         const int p = f.params[i];
         st.live[static_cast<std::size_t>(p)] = 1;
-        order.push_back(p);
         if (static_cast<int>(i) < site.argc) v[p].assign(v[site.args + static_cast<int>(i)]);
     }
     v[site.result].clear();
@@ -517,8 +516,16 @@ void TVm::Variables(std::vector<TVarView>& out) const {
     add(0);
     TFunctionList& list = prog.FunctionList();
     for (int i = 0; i < list.Count(); ++i)
-        for (const TFunctionInfo& f : fns)
-            if (f.fn == list.GetItems(i)) add(f.scope);
+        for (std::size_t k = 0; k < fns.size(); ++k) {
+            const TFunctionInfo& f = fns[k];
+            if (f.fn != list.GetItems(i)) continue;
+            if (st.active[k]) {
+                out.push_back({slots[static_cast<std::size_t>(f.result)].name, st.vals[static_cast<std::size_t>(f.result)].text()});
+                for (int p : f.params)
+                    out.push_back({slots[static_cast<std::size_t>(p)].name, st.vals[static_cast<std::size_t>(p)].text()});
+            }
+            add(f.scope);
+        }
 }
 
 // ---- compiling --------------------------------------------------------------------------------
