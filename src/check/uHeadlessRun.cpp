@@ -168,9 +168,49 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         emit("Fehler in Zeile " + std::to_string(line + 1) + ": " + msg);
     };
 
+    // Events to stop on: the game world's from the sandbox, watched variables from the engine (on
+    // the tree, by looking after every step).
+    bool stopWanted[RunEventCount] = {};
+    std::vector<std::string> watched;
+    for (const std::string& name : o.stopOn) {
+        TRunEvent e;
+        if (name.rfind("wert:", 0) == 0) watched.push_back(name.substr(5));
+        else if (RunEventFromName(name, e)) stopWanted[static_cast<int>(e)] = true;
+    }
+    bool eventHit = false;
+    auto hit = [&](TRunEvent e, const std::string& detail) {
+        if (eventHit) return;
+        eventHit = true;
+        result.stopEvent = RunEventCaption(e, detail);
+        result.stopStep = stepBase + stepsDone;
+        result.stopLine = prog.CurrentLine();
+        if (stopEngine) stopEngine->Interrupt();
+    };
+    if (!o.stopOn.empty()) {
+        sandbox.OnEvent = [&](TRunEvent e) {
+            if (stopWanted[static_cast<int>(e)]) hit(e, std::string());
+        };
+        prog.OnRunEvent = [&](TRunEvent e, const std::string& detail) { hit(e, detail); };
+    }
+    std::vector<std::string> treeWatchValues;
+    std::vector<TVarView> treeVars;
+    auto treeWatchValue = [&](const std::string& name) {
+        for (const TVarView& v : treeVars)
+            if (v.name == name) return v.value;
+        return std::string();
+    };
+
     prog.Run();
     engine = prog.Engine();
     stopEngine = engine;
+    if (!watched.empty()) {
+        if (auto* vm = dynamic_cast<TCompiledEngine*>(engine)) {
+            vm->Watch(watched);
+        } else {
+            prog.Variables(treeVars);
+            for (const std::string& name : watched) treeWatchValues.push_back(treeWatchValue(name));
+        }
+    }
     // Steps run in batches up to the next key, the step limit or the end; the engine makes the same
     // steps, lines and clock readings as one call per step.
     long long step = 0;
@@ -195,9 +235,19 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
             if (engine) {
                 engine->NextSteps(count, stepsDone, going);
             } else {
-                while (going && stepsDone < count && more) {
+                while (going && stepsDone < count && more && !eventHit) {
                     ++stepsDone;
+                    const int lineBefore = treeWatchValues.empty() ? -1 : prog.CurrentLine();
                     going = prog.Next();
+                    if (treeWatchValues.empty()) continue;
+                    prog.Variables(treeVars);
+                    for (std::size_t i = 0; i < watched.size() && !eventHit; ++i) {
+                        std::string now = treeWatchValue(watched[i]);
+                        if (now == treeWatchValues[i]) continue;
+                        treeWatchValues[i] = std::move(now);
+                        hit(TRunEvent::valueChanged, watched[i]);
+                        result.stopLine = lineBefore;
+                    }
                 }
             }
         } catch (const std::exception& fault) {
@@ -210,6 +260,12 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
         }
         step += stepsDone;
         result.steps = step;
+        if (eventHit) {
+            emit("Angehalten nach Schritt " + std::to_string(result.stopStep) + ", Zeile " +
+                 std::to_string(result.stopLine + 1) + ": " + result.stopEvent);
+            result.exitCode = exStopEvent;
+            break;
+        }
         if (!going) {
             result.exitCode = runError ? exRunError : exOk;
             break;
@@ -228,6 +284,22 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
              std::to_string(result.rows));
     }
     return result;
+}
+
+bool ReadStopEvents(const std::vector<std::string>& names, std::string& bad) {
+    for (const std::string& name : names) {
+        TRunEvent e;
+        const bool watch = name.rfind("wert:", 0) == 0 && name.size() > 5;
+        if (!watch && !RunEventFromName(name, e)) {
+            bad = name;
+            return false;
+        }
+        if (!watch && e == TRunEvent::valueChanged) {  // "wert" needs its variable
+            bad = name;
+            return false;
+        }
+    }
+    return true;
 }
 
 void RunWithLargeStack(const std::function<void()>& work) {

@@ -15,7 +15,7 @@
 namespace vexo {
 
 // The exit statuses of `vexo check` and `vexo run`; a run's outcome carries the same numbers.
-enum TRunExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFault = 4, exStepLimit = 5 };
+enum TRunExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFault = 4, exStepLimit = 5, exStopEvent = 6 };
 
 // What a run takes from outside the program: the seed of the random generator and every reading
 // of the millisecond clock, in order. A recorded run writes them down; a replay hands them back,
@@ -51,7 +51,13 @@ struct TRunOptions {
     TRunInputs* record = nullptr;
     // When set, the run takes its seed and its clock readings from it instead of the options.
     const TRunInputs* replay = nullptr;
+    // Events that end the run when they first happen (names as RunEventName gives them, a watched
+    // variable as "wert:NAME"); checked by ReadStopEvents.
+    std::vector<std::string> stopOn;
 };
+
+// Checks event names for TRunOptions::stopOn; false with the unknown name in `bad`.
+bool ReadStopEvents(const std::vector<std::string>& names, std::string& bad);
 
 // What a run left behind besides its lines.
 struct TRunOutcome {
@@ -64,6 +70,10 @@ struct TRunOutcome {
     bool stopped = false;
     // A replay whose program read the clock more or less often than the replayed inputs hold.
     bool diverged = false;
+    // The run ended at an event it was asked to stop on: its caption, step and line (from 0).
+    std::string stopEvent;
+    long long stopStep = 0;
+    int stopLine = -1;
     TMessageLines parseErrors;
     // The final board as the board file writes it, top row first, and the score displays.
     std::vector<std::string> board;

@@ -7,6 +7,35 @@ namespace {
 const std::string emptyText;
 }
 
+// ---- run events -------------------------------------------------------------------------------
+
+namespace {
+struct TRunEventText {
+    std::string_view name, caption;
+};
+constexpr TRunEventText runEventTexts[RunEventCount] = {
+    {"reihe", "Reihe gelöscht"},      {"punkte", "Punkte geändert"},    {"reihen", "Reihen geändert"},
+    {"level", "Level geändert"},      {"gelandet", "Stein gelandet"},   {"neuer-stein", "Neuer Stein"},
+    {"taste", "Taste übergeben"},     {"wert", "Wert von "},
+};
+}  // namespace
+
+std::string_view RunEventName(TRunEvent e) { return runEventTexts[static_cast<int>(e)].name; }
+
+std::string RunEventCaption(TRunEvent e, const std::string& detail) {
+    if (e == TRunEvent::valueChanged) return "Wert von " + detail + " ändert sich";
+    return std::string(runEventTexts[static_cast<int>(e)].caption);
+}
+
+bool RunEventFromName(std::string_view name, TRunEvent& e) {
+    for (int i = 0; i < RunEventCount; ++i)
+        if (runEventTexts[i].name == name) {
+            e = static_cast<TRunEvent>(i);
+            return true;
+        }
+    return false;
+}
+
 // ---- variables ------------------------------------------------------------------------------
 
 TVariable::TVariable(const TDeclaration& d) : iName(d.Name()), iValueType(d.ValueType()) {}

@@ -34,6 +34,26 @@ class TFunctionCall;
 
 enum class TProgramState : std::uint8_t { unknown = 0, running = 1, finished = 2 };
 
+// Happenings of a run that a debugger can halt on: the game world's, reported by the sandbox, and
+// a watched variable's value, reported by the engine.
+enum class TRunEvent : std::uint8_t {
+    rowDeleted,
+    pointsChanged,
+    rowsChanged,
+    levelChanged,
+    stoneLanded,
+    stoneNew,
+    keyDelivered,
+    valueChanged,
+};
+inline constexpr int RunEventCount = 8;
+// The names `vexo run --stop-on` takes ("wert" with ":NAME"), and the captions the window shows
+// ("Wert von NAME ändert sich" with the name put in).
+std::string_view RunEventName(TRunEvent e);
+std::string RunEventCaption(TRunEvent e, const std::string& detail);
+// The event of a name; false for an unknown one.
+bool RunEventFromName(std::string_view name, TRunEvent& e);
+
 // One row of the variable view: a live variable's name and value text.
 struct TVarView {
     std::string name;
@@ -273,6 +293,11 @@ public:
     std::function<void(TProgram* sender, int line, const std::string& msg)> OnCodeError;
     std::function<void(TProgram* sender, int ind)> OnLineNumber;
     std::function<void(TProgram* sender)> OnStateChanged;
+    // A run event happened in the statement under way (`detail`: the watched variable's name).
+    std::function<void(TRunEvent event, const std::string& detail)> OnRunEvent;
+    void RaiseRunEvent(TRunEvent event, const std::string& detail = std::string()) {
+        if (OnRunEvent) OnRunEvent(event, detail);
+    }
 
     // Logical source lines read by the parser; the engine never reads it.
     int StateCount = 0;

@@ -98,7 +98,12 @@ void TSandboxBrixel::init(int cols, int rows) {
 }
 
 void TSandboxBrixel::nextStone() {
+    // Only a stone with tiles lands (the very first call brings the first stone in).
+    bool lands = false;
+    for (int r = 0; r < Stone.RowCount(); ++r)
+        for (int c = 0; c < Stone.ColCount(); ++c) lands = lands || Stone.GetCell(c, r)->Color != clWhite;
     Field.AddStone(Stone);
+    if (lands) raise(TRunEvent::stoneLanded);
     Stone.Assign(preview);
     Stone.Position.X = zWidth() / 2 - 1;
     if (Stone.getStone() != 0x2222) Stone.Position.Y = -1;
@@ -107,6 +112,7 @@ void TSandboxBrixel::nextStone() {
     preview.Color = kind.color;
     preview.SetStone(kind.binCode);
     DoRefresh();
+    raise(TRunEvent::stoneNew);
 }
 
 void TSandboxBrixel::actionDown() {
@@ -150,6 +156,7 @@ bool TSandboxBrixel::getField(int col, int row) const {
 void TSandboxBrixel::deleteRow(int row) {
     Field.DelRow(row);
     DoRefresh();
+    raise(TRunEvent::rowDeleted);
 }
 
 int TSandboxBrixel::getRandom(int range) {

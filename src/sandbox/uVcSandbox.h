@@ -33,6 +33,8 @@ public:
 
     // Called after every change the board view must show.
     std::function<void(TSandboxBrixel* sender)> OnRefresh;
+    // Called when something happens in the game world a debugger can halt on.
+    std::function<void(TRunEvent event)> OnEvent;
 
     TField Field;
     // The falling stone, in board coordinates.
@@ -59,15 +61,19 @@ public:
     // Board cells; every position outside the board reads as filled.
     bool getField(int col, int row) const;
     void deleteRow(int row);
-    void setPoints(int count) { points = count; }
-    void setLines(int count) { lines = count; }
-    void setLevel(int count) { level = count; }
+    void setPoints(int count) { setScore(points, count, TRunEvent::pointsChanged); }
+    void setLines(int count) { setScore(lines, count, TRunEvent::rowsChanged); }
+    void setLevel(int count) { setScore(level, count, TRunEvent::levelChanged); }
     void flushKey() { lKey = kNone; }
     int zWidth() const { return Field.ColCount(); }
     int zHeight() const { return Field.RowCount(); }
     int zPosX() const { return vStone.Position.X; }
     int zPosY() const { return vStone.Position.Y; }
-    TKey kLast() const { return lKey; }
+    // The last key; reading a pressed one delivers it to the program.
+    TKey kLast() const {
+        if (lKey != kNone) raise(TRunEvent::keyDelivered);
+        return lKey;
+    }
     // 0 <= X < range, uniform; 0 for a range of 0 or less.
     int getRandom(int range);
     // Milliseconds since the last init.
@@ -88,6 +94,14 @@ protected:
 
 private:
     void DoRefresh();
+    void raise(TRunEvent e) const {
+        if (OnEvent) OnEvent(e);
+    }
+    void setScore(std::int32_t& score, int count, TRunEvent e) {
+        const bool changed = score != count;
+        score = count;
+        if (changed) raise(e);
+    }
 
     std::uint32_t seed_;
     std::mt19937 generator;

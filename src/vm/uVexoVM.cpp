@@ -144,6 +144,10 @@ public:
     void Variables(std::vector<TVarView>& out) const override;
     std::unique_ptr<TVmSnapshot> Snapshot() const override { return std::make_unique<TSnapshot>(st); }
     void Restore(const TVmSnapshot& s) override { st = static_cast<const TSnapshot&>(s).state; }
+    void Frames(std::vector<TFrameView>& out) const override;
+    int Depth() const override { return static_cast<int>(st.frames.size()); }
+    void SetStopDepth(int depth) override { stopDepth = depth; }
+    void Watch(const std::vector<std::string>& names) override;
 
     // ---- filled by the compiler ----
     TProgram& prog;
@@ -165,9 +169,18 @@ private:
     int leaveCall(int fnIndex);
     void callBin(const TCallSite& site);
 
+    void checkWatches();
+    void addScope(int scope, std::vector<TVarView>& out) const;
+
     ops::TOpScratch scratch;
     std::string conv;
     TStringList texts;
+    int stopDepth = -1;
+    struct TWatch {
+        int slot;
+        std::string last;
+    };
+    std::vector<TWatch> watches;
 };
 
 // ---- running ----------------------------------------------------------------------------------
@@ -460,12 +473,15 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
                     goto stepDone;
                 }
                 case Op::CallBin:
+                    st.pc = pc;  // a built-in may ask for the current line (a fault, a game event)
                     callBin(sites[static_cast<std::size_t>(in.a)]);
                     break;
             }
             ++pc;
         }
     stepDone:
+        // A change is reported with the statement that made it still the current one.
+        if (!watches.empty()) checkWatches();
         st.pc = pc;
         if (prog.stopRequested()) {
             going = false;
@@ -473,6 +489,7 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
             return;
         }
         if (prog.OnLineNumber) prog.publishLineNumber(CurrentLine());
+        if (stopDepth >= 0 && static_cast<int>(st.frames.size()) <= stopDepth) interrupted = true;
         if (done < count && !interrupted) {
             ++done;
             if (prog.stopRequested()) {
@@ -505,6 +522,55 @@ int TVm::CurrentLine() const {
         if (line >= 0) return line;
     }
     return -1;
+}
+
+void TVm::Watch(const std::vector<std::string>& names) {
+    watches.clear();
+    for (const std::string& name : names)
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].name == name)
+                watches.push_back({static_cast<int>(i), st.live.empty() || !st.live[i] ? std::string() : st.vals[i].text()});
+}
+
+void TVm::checkWatches() {
+    for (TWatch& w : watches) {
+        const auto i = static_cast<std::size_t>(w.slot);
+        const std::string& now = st.live[i] ? st.vals[i].text() : std::string();
+        if (now == w.last) continue;
+        w.last = now;
+        prog.RaiseRunEvent(TRunEvent::valueChanged, slots[i].name);
+    }
+}
+
+void TVm::addScope(int scope, std::vector<TVarView>& out) const {
+    for (int s : st.order[static_cast<std::size_t>(scope)])
+        out.push_back({slots[static_cast<std::size_t>(s)].name, st.vals[static_cast<std::size_t>(s)].text()});
+}
+
+void TVm::Frames(std::vector<TFrameView>& out) const {
+    out.clear();
+    if (st.frames.empty() || st.order.empty()) return;
+    for (std::size_t k = st.frames.size(); k-- > 0;) {
+        const TFrame& frame = st.frames[k];
+        TFrameView view;
+        view.line = frame.curLine;
+        if (k + 1 == st.frames.size() && st.pc >= 0 && st.pc < static_cast<int>(code.size()) &&
+            code[static_cast<std::size_t>(st.pc)].op == Op::Line)
+            view.line = code[static_cast<std::size_t>(st.pc)].a;
+        if (frame.site < 0) {
+            addScope(0, view.vars);
+        } else {
+            const TCallSite& site = sites[static_cast<std::size_t>(frame.site)];
+            const TFunctionInfo& f = fns[static_cast<std::size_t>(site.fn)];
+            view.function = f.fn;
+            view.callLine = k > 0 ? st.frames[k - 1].curLine : -1;
+            view.vars.push_back({slots[static_cast<std::size_t>(f.result)].name, st.vals[static_cast<std::size_t>(f.result)].text()});
+            for (int p : f.params)
+                view.vars.push_back({slots[static_cast<std::size_t>(p)].name, st.vals[static_cast<std::size_t>(p)].text()});
+            addScope(f.scope, view.vars);
+        }
+        out.push_back(std::move(view));
+    }
 }
 
 void TVm::Variables(std::vector<TVarView>& out) const {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "uVexoCode.h"
 
@@ -19,11 +21,29 @@ public:
     virtual std::size_t Size() const = 0;
 };
 
+// One active call (or the program itself) as a debugger shows it.
+struct TFrameView {
+    const TFunction* function = nullptr;  // null: the program
+    int callLine = -1;                    // the line of the statement that made the call
+    int line = -1;                        // the statement under way (for the innermost: the next)
+    std::vector<TVarView> vars;           // `result`, the parameters, then the locals as made
+};
+
 class TCompiledEngine : public TEngine {
 public:
     // A copy of the run's state, to be put back by Restore.
     virtual std::unique_ptr<TVmSnapshot> Snapshot() const = 0;
     virtual void Restore(const TVmSnapshot& snapshot) = 0;
+
+    // The active calls, innermost first, the program last.
+    virtual void Frames(std::vector<TFrameView>& out) const = 0;
+    // How many frames are active (1: only the program's).
+    virtual int Depth() const = 0;
+    // Steps end (as by Interrupt) after a step that leaves at most `depth` frames; -1: never.
+    virtual void SetStopDepth(int depth) = 0;
+    // Variables whose changes of value are reported (TRunEvent::valueChanged, with the name) after
+    // the step that made them; an empty list watches nothing and costs nothing.
+    virtual void Watch(const std::vector<std::string>& names) = 0;
 };
 
 // Compiles the parsed program and makes it run on the compiled engine. Returns the engine, or null

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "uHeadlessRun.h"
 #include "uVcSandbox.h"
 #include "uVexoParser.h"
 #include "uVexoVM.h"
@@ -178,4 +179,55 @@ TEST(CompiledEngine, ASnapshotPutBackRepeatsTheRun) {
     run.log.resize(logAt);
     run.vm->Restore(*snapshot);
     EXPECT_EQ(record(), first);
+}
+
+// Stopping a headless run at the first game event or change of a watched value, on both engines.
+TEST(StopOnEvent, EndsTheRunAfterTheStatementThatCausedIt) {
+    const std::string game = "int n = 0;\n"          // line 1
+                             "while (n < 5)\n"       // 2
+                             "  n = n + 1;\n"        // 3
+                             "  if (n == 3)\n"       // 4
+                             "    setPoints(n);\n"   // 5
+                             "    deleteRow(15);\n"  // 6
+                             "  endif\n"
+                             "endwhile\n"
+                             "setLevel(0);\n";       // 9: unchanged level, no event
+    struct TCase {
+        std::string event;
+        int exitCode;
+        std::string caption;
+        int line;  // from 1
+    } cases[] = {
+        {"punkte", exStopEvent, "Punkte geändert", 5},
+        {"reihe", exStopEvent, "Reihe gelöscht", 6},
+        {"wert:n", exStopEvent, "Wert von n ändert sich", 1},
+        {"level", exOk, "", 0},
+    };
+    for (const TCase& c : cases) {
+        for (TEngineKind engine : {TEngineKind::vm, TEngineKind::tree}) {
+            SCOPED_TRACE(c.event + (engine == TEngineKind::vm ? " vm" : " tree"));
+            TRunOptions o;
+            o.engine = engine;
+            o.stopOn = {c.event};
+            std::vector<std::string> out;
+            TRunOutcome r = RunSource(Lines(game), o, [&](const std::string& l) {
+                out.push_back(l);
+                return true;
+            });
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.stopEvent, c.caption);
+            if (c.exitCode == exStopEvent) {
+                EXPECT_EQ(r.stopLine + 1, c.line);
+                EXPECT_EQ(r.steps, r.stopStep);
+                ASSERT_FALSE(out.empty());
+                EXPECT_EQ(out.back(), "Angehalten nach Schritt " + std::to_string(r.stopStep) + ", Zeile " +
+                                          std::to_string(c.line) + ": " + c.caption);
+            }
+        }
+    }
+    std::string bad;
+    EXPECT_TRUE(ReadStopEvents({"reihe", "gelandet", "wert:x"}, bad));
+    EXPECT_FALSE(ReadStopEvents({"reihe", "zeile"}, bad));
+    EXPECT_EQ(bad, "zeile");
+    EXPECT_FALSE(ReadStopEvents({"wert"}, bad));
 }
