@@ -158,6 +158,17 @@ public:
         if (!(known & kBool)) { bv = ValueToBool(text()); known |= kBool; }
         return bv;
     }
+    // The value as the standard integer reader reads its text; false where that reader fails.
+    bool readInt(std::int32_t& v) const {
+        if (intPending) {
+            if (pending < INT32_MIN || pending > INT32_MAX) return false;
+            v = static_cast<std::int32_t>(pending);
+            return true;
+        }
+        bool failed = false;
+        v = ValueToInt(text(), failed);
+        return !failed;
+    }
     // IsCanonicalString of the text, remembered; a text built in canonical form is marked so.
     bool isCanonicalString() const {
         if (!(known & kStrChecked)) known |= IsCanonicalString(text()) ? kStrChecked | kStrCanonical : kStrChecked;

@@ -666,10 +666,15 @@ private:
     std::unique_ptr<TDeclaration> iReturn;
 };
 
+// A built-in's shortcut on values: the same effect and result as its call on texts, taken where
+// the arguments allow it; false (having done nothing) where they do not.
+using TFunctionBinFast = std::function<bool(const TValue* args, int argc, TValue& result)>;
+
 class TFunctionBin : public TFunction {
 public:
     std::string Execute(TStringList& params, bool& halted) override;
     TFunctionBinCall call;
+    TFunctionBinFast fast;
 };
 
 class TFunctionCode : public TFunction {

@@ -208,6 +208,66 @@ void TSandboxBrixel::DoAddFunctions(TProgram& prog) {
     AddBinFunction(prog, "kLast", T::key, "letzter Tastendruck");
     AddBinFunction(prog, "zTicks", T::int_, "Anzahl der vergangenen Millisekunden seit Spielstart");
     AddBinFunction(prog, "random", T::int_, params("range"), "gibt eine Zufallszahl im Bereich 0 <= X < range zurück");
+    // Each built-in also gets its shortcut on values, which skips the texts.
+    TFunctionList& list = prog.FunctionList();
+    for (int i = 0; i < list.Count(); ++i) {
+        auto* bin = dynamic_cast<TFunctionBin*>(list.GetItems(i));
+        if (!bin) continue;
+        const auto it = BinIds().find(bin->Name());
+        if (it == BinIds().end()) continue;
+        const int id = it->second;
+        bin->fast = [this, id](const TValue* args, int argc, TValue& result) { return FastCall(id, args, argc, result); };
+    }
+}
+
+bool TSandboxBrixel::FastCall(int id, const TValue* args, int argc, TValue& result) {
+    // Integer arguments as the text call reads them; any that it would refuse take the text road,
+    // which raises the fault.
+    std::int32_t a = 0, b = 0;
+    auto ints = [&](int n) {
+        return argc == n && (n < 1 || args[0].readInt(a)) && (n < 2 || args[1].readInt(b));
+    };
+    switch (id) {
+        case bStone:
+            if (!ints(2)) return false;
+            result.assignBool(getStone(a, b));
+            return true;
+        case bField:
+            if (!ints(2)) return false;
+            result.assignBool(getField(a, b));
+            return true;
+        case bZWidth: result.assignInt(zWidth()); return true;
+        case bZHeight: result.assignInt(zHeight()); return true;
+        case bZPosX: result.assignInt(zPosX()); return true;
+        case bZPosY: result.assignInt(zPosY()); return true;
+        case bZTicks: result.assignInt(zTicks()); return true;
+        case bKLast: result.assign(KeyToValue(kLast())); return true;
+        case bRandom:
+            if (!ints(1)) return false;
+            result.assignInt(getRandom(a));
+            return true;
+        case bNextStone: nextStone(); break;
+        case bActionDown: actionDown(); break;
+        case bActionLeft: actionLeft(); break;
+        case bActionRight: actionRight(); break;
+        case bActionRotate: actionRotate(); break;
+        case bCommitAction: commitAction(); break;
+        case bRollbackAction: rollbackAction(); break;
+        case bFlushKey: flushKey(); break;
+        case bDeleteRow:
+        case bSetPoints:
+        case bSetLines:
+        case bSetLevel:
+            if (!ints(1)) return false;
+            if (id == bDeleteRow) deleteRow(a);
+            else if (id == bSetPoints) setPoints(a);
+            else if (id == bSetLines) setLines(a);
+            else setLevel(a);
+            break;
+        default: return false;  // init and the rest: the text road
+    }
+    result.clear();
+    return true;
 }
 
 void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params, std::string& result,

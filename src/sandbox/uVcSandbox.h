@@ -94,6 +94,8 @@ protected:
 
 private:
     void DoRefresh();
+    // The built-in `id` on values (see TFunctionBinFast).
+    bool FastCall(int id, const TValue* args, int argc, TValue& result);
     void raise(TRunEvent e) const {
         if (OnEvent) OnEvent(e);
     }

@@ -40,6 +40,7 @@ bool TVexoSandBox::BindFunctions(TProgram& prog) {
         auto it = binCalls->find(bin->Caption());
         if (it == binCalls->end()) return false;
         bin->call = it->second;
+        bin->fast = nullptr;  // it would act on the sandbox that made it
     }
     return true;
 }

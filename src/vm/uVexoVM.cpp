@@ -76,6 +76,7 @@ struct TRefArg {
 struct TCallSite {
     int fn = -1;                // user function (index into fns), or -1
     TFunction* bin = nullptr;  // built-in
+    const TFunctionBinFast* fast = nullptr;
     int args = 0;               // first staging slot
     int argc = 0;
     int result = 0;             // the call's value
@@ -287,6 +288,10 @@ int TVm::leaveCall(int fnIndex) {
 
 void TVm::callBin(const TCallSite& site) {
     TValue* v = st.vals.data();
+    if (site.fast && (*site.fast)(v + site.args, site.argc, v[site.result])) {
+        writeBackRefs(site);
+        return;
+    }
     // Built-ins speak texts: hand them the texts and take back what they changed.
     const auto argc = static_cast<std::size_t>(site.argc);
     texts.resize(argc);
@@ -958,6 +963,7 @@ private:
             in.op = Op::CallUser;
         } else {
             site.bin = f;
+            if (auto* b = dynamic_cast<TFunctionBin*>(f); b && b->fast) site.fast = &b->fast;
         }
         in.a = static_cast<int>(vm.sites.size());
         const int result = site.result;
