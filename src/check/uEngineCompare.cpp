@@ -103,4 +103,17 @@ TEngineComparison CompareEngines(const std::vector<std::string>& source, const T
     return c;
 }
 
+TEngineComparison CompareEnginesWithAndWithoutTrace(const std::vector<std::string>& source, TRunOptions options,
+                                                    const TEngineLimits& limits) {
+    options.trace = true;
+    TEngineComparison traced = CompareEngines(source, options, limits);
+    if (!traced.same) return traced;
+    options.trace = false;
+    if (traced.limitReached) options.maxSteps = traced.reference.steps;
+    TEngineComparison quiet = CompareEngines(source, options, limits);
+    if (quiet.same) return traced;
+    quiet.difference = "ohne Trace: " + quiet.difference;
+    return quiet;
+}
+
 }  // namespace vexo

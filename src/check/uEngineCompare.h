@@ -37,4 +37,11 @@ struct TEngineComparison {
 TEngineComparison CompareEngines(const std::vector<std::string>& source, const TRunOptions& options,
                                  const TEngineLimits& limits = {});
 
+// The same with the trace on, then off: without anybody listening to the lines the compiled engine
+// may run many steps at a time. The run without the trace ends at the step where the limits stopped
+// the traced one. Gives the first comparison that differs (its difference marked "ohne Trace:" when
+// it is the second), else the traced one.
+TEngineComparison CompareEnginesWithAndWithoutTrace(const std::vector<std::string>& source, TRunOptions options,
+                                                    const TEngineLimits& limits = {});
+
 }  // namespace vexo

@@ -20,9 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Long enough for the game examples to end at the limit after a few games' worth of steps.
-TRunOptions runOptions(bool trace) {
+TRunOptions runOptions() {
     TRunOptions o;
-    o.trace = trace;
     o.board = true;
     o.seeded = true;
     o.seed = 4711;
@@ -35,21 +34,12 @@ TRunOptions runOptions(bool trace) {
 // A program that doubles a text in a loop (one class check fixture does) stops both runs.
 const TEngineLimits limits{std::size_t{64} << 20, 64};
 
-// The trace on and off: without listeners the compiled engine may take another road through its
-// steps. Without the trace the limits see no line of a program that only computes, so that run
-// ends where the limits stopped the traced one.
-void expectSame(const std::vector<std::string>& source, TRunOutcome* reference = nullptr) {
-    long long stepsWithTrace = -1;
-    for (bool trace : {true, false}) {
-        SCOPED_TRACE(trace ? "mit Trace" : "ohne Trace");
-        TRunOptions o = runOptions(trace);
-        if (!trace && stepsWithTrace >= 0) o.maxSteps = stepsWithTrace;
-        TEngineComparison c;
-        RunWithLargeStack([&] { c = CompareEngines(source, o, limits); });
-        EXPECT_TRUE(c.same) << c.difference;
-        if (trace && c.limitReached) stepsWithTrace = c.reference.steps;
-        if (reference && trace) *reference = c.reference;
-    }
+// Gives the reference's outcome (of the traced run).
+TRunOutcome expectSame(const std::vector<std::string>& source) {
+    TEngineComparison c;
+    RunWithLargeStack([&] { c = CompareEnginesWithAndWithoutTrace(source, runOptions(), limits); });
+    EXPECT_TRUE(c.same) << c.difference;
+    return c.reference;
 }
 
 // ---- every program of the repository ------------------------------------------------------------
@@ -471,14 +461,16 @@ const char* const faultingExpressions[] = {
     "5 div 0",    "5 div zero",  "5 % zero",         "1 / zero",           "zero / zero",
     "1.5 / fzero", "min div -1", "min % -1",         "huge * huge",        "huge * -1e300",
     "1e300 * 1e300", "7.5 div 0.2", "2147483648.0 div 1", "5 div (zero * 3)",
+    // A built-in reads its int arguments strictly: a result beyond 32 bits or an undeclared value
+    // is a fault there, where the operators read it as 0.
+    "random(big)", "random(unset)", "field(unset, 1)", "zero + random(big)",
 };
 
 class Probe : public testing::TestWithParam<TProbe> {};
 
 TEST_P(Probe, BothEnginesAgree) {
     const TProbe& p = GetParam();
-    TRunOutcome reference;
-    expectSame(SplitLines(p.source), &reference);
+    const TRunOutcome reference = expectSame(SplitLines(p.source));
     // A typo in the probe would only compare two parse failures.
     EXPECT_TRUE(reference.parseErrors.empty()) << reference.parseErrors.front().text;
     EXPECT_EQ(reference.exitCode, p.exitCode);
@@ -491,10 +483,9 @@ TEST(Engines, FaultsAgree) {
     for (const char* expression : faultingExpressions) {
         SCOPED_TRACE(expression);
         const std::string source = std::string("int zero = 0;\nfloat fzero = 0.0;\nint min = -2147483648;\n") +
-                                   "float huge = 1e300;\nmessage(\"vor\");\nmessage(" + expression +
-                                   ");\nmessage(\"nie\");\n";
-        TRunOutcome reference;
-        expectSame(SplitLines(source), &reference);
+                                   "float huge = 1e300;\nint big = 2147483647 + 1;\nint unset;\nmessage(\"vor\");\n" +
+                                   "message(" + expression + ");\nmessage(\"nie\");\n";
+        const TRunOutcome reference = expectSame(SplitLines(source));
         EXPECT_TRUE(reference.parseErrors.empty());
         EXPECT_EQ(reference.exitCode, exFault);
     }
