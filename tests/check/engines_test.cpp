@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Long enough for the game examples to end at the limit after a few games' worth of steps.
+// Steps enough for the game examples to play a while before the limit ends them.
 TRunOptions runOptions() {
     TRunOptions o;
     o.board = true;
