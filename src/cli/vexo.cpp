@@ -57,14 +57,18 @@ const char* const HelpText =
     "                    Wanduhr, damit zeitgesteuerte Programme sich genau wiederholen\n"
     "  --board           gibt nach dem Lauf das Spielfeld aus (eine Zeile je Reihe, oben zuerst)\n"
     "                    und die Zeile \"Level L, Punkte P, Reihen R\"\n"
+    "  --engine=NAME     wie das Programm ausgeführt wird: vm (Vorgabe) übersetzt es und führt es\n"
+    "                    schnell aus, baum geht es Anweisung für Anweisung durch wie bisher und\n"
+    "                    dient als Vergleich; Ausgabe, Rückgabewert und Schritte sind bei beiden\n"
+    "                    gleich. Auch \"--engine NAME\" und mit --replay erlaubt\n"
     "  --record REC      schreibt eine Aufzeichnung des Laufs nach REC: Programmtext, Startwert\n"
     "                    des Zufalls, Tastendrücke, jede Ablesung der Spieluhr, die Optionen und\n"
     "                    die Zahl der Schritte (Format: docs/Aufzeichnung.md)\n"
     "  --replay REC      wiederholt den Lauf aus der Aufzeichnung REC genau: dieselbe Ausgabe und\n"
     "                    derselbe Rückgabewert, auch mit Wanduhr und ohne --seed; die Optionen\n"
-    "                    kommen aus der Aufzeichnung, weitere sind nicht erlaubt. Gehört REC zu\n"
-    "                    einem anderen Programmtext als DATEI, ist sie beschädigt oder weicht der\n"
-    "                    Lauf von ihr ab, gibt vexo nichts aus und endet mit 2\n"
+    "                    kommen aus der Aufzeichnung, weitere außer --engine sind nicht erlaubt.\n"
+    "                    Gehört REC zu einem anderen Programmtext als DATEI, ist sie beschädigt\n"
+    "                    oder weicht der Lauf von ihr ab, gibt vexo nichts aus und endet mit 2\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -160,6 +164,26 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
                 return false;
             }
             o.file = a;
+            continue;
+        }
+        // The engine changes no line of the output, so a recording may be played on either.
+        if (run && (a == "--engine" || a.rfind("--engine=", 0) == 0)) {
+            std::string name;
+            if (a == "--engine") {
+                if (i + 1 >= args.size()) {
+                    code = usage("der Option --engine fehlt ihr Wert");
+                    return false;
+                }
+                name = args[++i];
+            } else {
+                name = a.substr(9);
+            }
+            if (name == "baum") o.run.engine = TEngineKind::tree;
+            else if (name == "vm") o.run.engine = TEngineKind::vm;
+            else {
+                code = usage("--engine erwartet baum oder vm, nicht \"" + name + "\"");
+                return false;
+            }
             continue;
         }
         if (run && a != "--record" && a != "--replay" && o.runOption.empty()) o.runOption = a;
@@ -361,6 +385,7 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     }
 
     TRunOptions run;
+    run.engine = o.run.engine;
     run.trace = r.trace;
     run.board = r.board;
     run.maxSteps = r.maxSteps;

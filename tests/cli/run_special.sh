@@ -62,6 +62,31 @@ else
   echo "FEHLER: --help nennt --hinweise nicht"
 fi
 
+# Both engines give the same lines and status, the default being the compiled one; an unknown
+# engine is a usage error.
+printf 'function f(ref int n): int\n  n = n + 1;\n  result = n * 2;\nendfunction\nint a = 1;\nmessage(a + f(ref a));\nmessage(a);\nmessage(random(1000));\nmessage(7 div 0);\n' > "$work/engines.vc"
+baum=$("$vexo" run --engine=baum --seed 3 "$work/engines.vc")
+expect "--engine=baum" 4 "5
+2
+$(echo "$baum" | sed -n 3p)
+Fehler in Zeile 9: Division durch Null" "$vexo" run --engine=baum --seed 3 "$work/engines.vc"
+tree=$("$vexo" run --engine=baum --trace --board --seed 3 --tick-ms 10 "$work/engines.vc")
+expect "--engine=vm wie baum" 4 "$tree" "$vexo" run --engine=vm --trace --board --seed 3 --tick-ms 10 "$work/engines.vc"
+expect "ohne --engine wie baum" 4 "$tree" "$vexo" run --trace --board --seed 3 --tick-ms 10 "$work/engines.vc"
+expect "--engine baum" 4 "$tree" "$vexo" run --engine baum --trace --board --seed 3 --tick-ms 10 "$work/engines.vc"
+"$vexo" run --record "$work/engines.rec" --trace --seed 3 "$work/engines.vc" > "$work/recorded.out"
+expect "--replay mit --engine=baum" 4 "$(cat "$work/recorded.out")" "$vexo" run --replay "$work/engines.rec" --engine=baum "$work/engines.vc"
+expect "unbekannte Maschine" 2 "" "$vexo" run --engine=tree "$work/ok.vc"
+expect "leere Maschine" 2 "" "$vexo" run --engine= "$work/ok.vc"
+expect "--engine ohne Wert" 2 "" "$vexo" run "$work/ok.vc" --engine
+expect "check mit --engine" 2 "" "$vexo" check --engine=vm "$work/ok.vc"
+if "$vexo" --help | grep -q -- "--engine=NAME"; then
+  pass=$((pass + 1))
+else
+  fail=$((fail + 1))
+  echo "FEHLER: --help nennt --engine nicht"
+fi
+
 # Encodings: a byte-order mark selects UTF-8 or UTF-16; other non-UTF-8 text is Windows-1252.
 printf 'message("Gr\xfc\xdfe");\n' > "$work/ansi.vc"
 expect "Windows-1252" 0 "Grüße" "$vexo" run "$work/ansi.vc"
