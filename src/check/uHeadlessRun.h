@@ -56,7 +56,10 @@ struct TRunOptions {
     std::vector<std::string> stopOn;
 };
 
-// Checks event names for TRunOptions::stopOn; false with the unknown name in `bad`.
+// Checks event names for TRunOptions::stopOn; false with the unknown name in `bad`, to be followed
+// by StopEventHint.
+inline constexpr const char* StopEventHint =
+    "(erwartet reihe, punkte, reihen, level, gelandet, neuer-stein, taste oder wert:NAME)";
 bool ReadStopEvents(const std::vector<std::string>& names, std::string& bad);
 
 // What a run left behind besides its lines.

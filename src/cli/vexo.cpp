@@ -61,7 +61,13 @@ const char* const HelpText =
     "                    schnell aus, baum geht es Anweisung für Anweisung durch wie bisher und\n"
     "                    dient als Vergleich; Ausgabe, Rückgabewert und Schritte sind bei beiden\n"
     "                    gleich. Auch \"--engine NAME\" und mit --replay erlaubt\n"
-    "  --record REC      schreibt eine Aufzeichnung des Laufs nach REC: Programmtext, Startwert\n"
+    "  --stop-on EREIGNIS beendet den Lauf nach der Anweisung, in der das EREIGNIS zuerst eintritt,\n"
+    "                    gibt \"Angehalten nach Schritt S, Zeile Z: EREIGNIS\" aus und endet mit 6.\n"
+    "                    EREIGNIS: reihe (Reihe gelöscht), punkte, reihen, level (Anzeige\n"
+    "                    geändert), gelandet (Stein gelandet), neuer-stein, taste (das Programm\n"
+    "                    liest eine gedrückte Taste), wert:NAME (Wert der Variablen NAME ändert\n"
+    "                    sich); mehrere durch Kommas getrennt oder mit mehreren --stop-on\n"
+  "  --record REC      schreibt eine Aufzeichnung des Laufs nach REC: Programmtext, Startwert\n"
     "                    des Zufalls, Tastendrücke, jede Ablesung der Spieluhr, die Optionen und\n"
     "                    die Zahl der Schritte (Format: docs/Aufzeichnung.md)\n"
     "  --replay REC      wiederholt den Lauf aus der Aufzeichnung REC genau: dieselbe Ausgabe und\n"
@@ -82,6 +88,7 @@ const char* const HelpText =
     "  3  ein Laufzeitfehler hat das Programm beendet\n"
     "  4  ein Rechenfehler hat das Programm beendet\n"
     "  5  die Schrittgrenze (--max-steps) hat das Programm beendet\n"
+    "  6  ein Ereignis aus --stop-on hat den Lauf beendet\n"
     "\n"
     "pruefe führt jeden Fall der AUFGABE für jede Abgabe aus; ein ORDNER steht für alle Dateien\n"
     ".vc und .bxc darin und darunter. Jede Abgabe läuft in einem eigenen Prozess mit Grenzen für\n"
@@ -190,7 +197,8 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         if (run && a == "--trace") { o.run.trace = true; continue; }
         if (run && a == "--board") { o.run.board = true; continue; }
         const bool known = a == "--max-steps" ||
-                           (run && (a == "--seed" || a == "--tick-ms" || a == "--keys" || a == "--record" || a == "--replay")) ||
+                           (run && (a == "--seed" || a == "--tick-ms" || a == "--keys" || a == "--record" || a == "--replay" ||
+                                    a == "--stop-on")) ||
                            (pruefe && (a == "--csv" || a == "--html" || a == "--seconds" || a == "--memory-mib" ||
                                        a == "--jobs"));
         if (!known) {
@@ -214,6 +222,20 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
                 return false;
             }
             file = v;
+        } else if (a == "--stop-on") {
+            std::vector<std::string> names;
+            for (std::size_t from = 0;;) {
+                const std::size_t comma = v.find(',', from);
+                names.push_back(v.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
+            std::string bad;
+            if (!ReadStopEvents(names, bad)) {
+                code = usage("unbekanntes Ereignis \"" + bad + "\" in --stop-on " + StopEventHint);
+                return false;
+            }
+            o.run.stopOn.insert(o.run.stopOn.end(), names.begin(), names.end());
         } else if (a == "--keys") {
             std::string error;
             if (!ReadKeyList(v, o.run.keys, error)) {
@@ -253,6 +275,10 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     }
     if (!o.replay.empty() && !o.record.empty()) {
         code = usage("--record und --replay schließen einander aus");
+        return false;
+    }
+    if (!o.record.empty() && !o.run.stopOn.empty()) {
+        code = usage("--record zeichnet Läufe ohne --stop-on auf");
         return false;
     }
     if (!o.record.empty() && o.run.hints) {

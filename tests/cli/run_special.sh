@@ -87,6 +87,19 @@ else
   echo "FEHLER: --help nennt --engine nicht"
 fi
 
+# --stop-on ends the run after the statement with the first such event, with status 6; the run
+# without the event goes on as before; an unknown event is a usage error.
+printf 'int n = 0;\nwhile (n < 3)\n  n = n + 1;\nendwhile\ndeleteRow(15);\nsetPoints(5);\nmessage("fertig");\n' > "$work/events.vc"
+for engine in vm baum; do
+  expect "--stop-on reihe ($engine)" 6 "Angehalten nach Schritt 9, Zeile 5: Reihe gelöscht" \
+    "$vexo" run --engine=$engine --stop-on reihe "$work/events.vc"
+  expect "--stop-on wert:n ($engine)" 6 "Angehalten nach Schritt 1, Zeile 1: Wert von n ändert sich" \
+    "$vexo" run --engine=$engine --stop-on level,wert:n "$work/events.vc"
+done
+expect "--stop-on ohne das Ereignis" 0 "fertig" "$vexo" run --stop-on gelandet --stop-on level "$work/events.vc"
+expect "--stop-on unbekannt" 2 "" "$vexo" run --stop-on zeile "$work/events.vc"
+expect "--stop-on mit --record" 2 "" "$vexo" run --stop-on reihe --record "$work/x.rec" "$work/events.vc"
+
 # Encodings: a byte-order mark selects UTF-8 or UTF-16; other non-UTF-8 text is Windows-1252.
 printf 'message("Gr\xfc\xdfe");\n' > "$work/ansi.vc"
 expect "Windows-1252" 0 "Grüße" "$vexo" run "$work/ansi.vc"
