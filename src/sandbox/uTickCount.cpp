@@ -34,6 +34,10 @@ std::uint32_t GetTickCount() {
 
 void StartTickCount() { StartMark() = GetTickCount(); }
 
+std::uint32_t TickStartMark() { return StartMark(); }
+
+void SetTickStartMark(std::uint32_t mark) { StartMark() = mark; }
+
 std::int32_t ElapsedTicks() { return static_cast<std::int32_t>(GetTickCount() - StartMark()); }
 
 }  // namespace vexo

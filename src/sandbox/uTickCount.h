@@ -18,6 +18,9 @@ std::uint32_t SystemTickCount();
 std::uint32_t GetTickCount();
 // Sets the start mark to the current tick count. Until the first call the mark is 0.
 void StartTickCount();
+// The start mark, and putting one back (a saved game state brings its clock's mark along).
+std::uint32_t TickStartMark();
+void SetTickStartMark(std::uint32_t mark);
 // Current tick count minus the start mark, wrapped to 32 bits and read as signed.
 std::int32_t ElapsedTicks();
 

@@ -172,6 +172,71 @@ int TSandboxBrixel::getRandom(int range) {
 
 int TSandboxBrixel::zTicks() const { return ElapsedTicks(); }
 
+namespace {
+
+TGameState::TCells saveCells(const TField& f) {
+    TGameState::TCells c;
+    c.cols = f.ColCount();
+    c.rows = f.RowCount();
+    c.colors.reserve(static_cast<std::size_t>(c.cols) * static_cast<std::size_t>(c.rows));
+    for (int r = 0; r < c.rows; ++r)
+        for (int col = 0; col < c.cols; ++col) c.colors.push_back(f.GetCell(col, r)->Color);
+    return c;
+}
+
+void restoreCells(TField& f, const TGameState::TCells& c) {
+    if (f.ColCount() != c.cols || f.RowCount() != c.rows) f.SetSize(c.cols, c.rows);
+    std::size_t i = 0;
+    for (int r = 0; r < c.rows; ++r)
+        for (int col = 0; col < c.cols; ++col) f.GetCell(col, r)->Color = c.colors[i++];
+}
+
+TGameState::TCells saveStone(const TStone& s) {
+    TGameState::TCells c = saveCells(s);
+    c.color = s.Color;
+    c.position = s.Position;
+    return c;
+}
+
+void restoreStone(TStone& s, const TGameState::TCells& c) {
+    restoreCells(s, c);
+    s.Color = c.color;
+    s.Position = c.position;
+}
+
+}  // namespace
+
+TGameState TSandboxBrixel::SaveState() const {
+    TGameState g;
+    g.field = saveCells(Field);
+    g.stone = saveStone(Stone);
+    g.vStone = saveStone(vStone);
+    g.preview = saveStone(preview);
+    g.lKey = lKey;
+    g.level = level;
+    g.points = points;
+    g.lines = lines;
+    g.seed = seed_;
+    g.generator = generator;
+    g.clockMark = TickStartMark();
+    return g;
+}
+
+void TSandboxBrixel::RestoreState(const TGameState& g) {
+    restoreCells(Field, g.field);
+    restoreStone(Stone, g.stone);
+    restoreStone(vStone, g.vStone);
+    restoreStone(preview, g.preview);
+    lKey = g.lKey;
+    level = g.level;
+    points = g.points;
+    lines = g.lines;
+    seed_ = g.seed;
+    generator = g.generator;
+    SetTickStartMark(g.clockMark);
+    DoRefresh();
+}
+
 void TSandboxBrixel::seedRandom(std::uint32_t seed) {
     seed_ = seed;
     generator.seed(seed);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "uTile.h"
 #include "uVexoSandbox.h"
@@ -21,6 +22,27 @@ struct TStoneKind {
 };
 // In the order of the random index.
 extern const std::array<TStoneKind, 7> StoneKinds;
+
+// Everything of the game world a run changes, copied out and put back as a whole.
+struct TGameState {
+    struct TCells {
+        int cols = 0, rows = 0;
+        std::vector<TColor> colors;
+        TColor color = clBlack;
+        TPoint position;
+    };
+    TCells field, stone, vStone, preview;
+    TKey lKey = kNone;
+    std::int32_t level = 0, points = 0, lines = 0;
+    std::uint32_t seed = 0;
+    std::mt19937 generator;
+    std::uint32_t clockMark = 0;
+    // Bytes held.
+    std::size_t Size() const {
+        return sizeof(*this) + (field.colors.capacity() + stone.colors.capacity() + vStone.colors.capacity() +
+                                preview.colors.capacity()) * sizeof(TColor);
+    }
+};
 
 class TSandboxBrixel : public TVexoSandBox {
 public:
@@ -78,6 +100,10 @@ public:
     int getRandom(int range);
     // Milliseconds since the last init.
     int zTicks() const;
+
+    TGameState SaveState() const;
+    // Puts a saved state back and shows it.
+    void RestoreState(const TGameState& state);
 
     // Restarts the random generator; equal seeds give equal games.
     void seedRandom(std::uint32_t seed);

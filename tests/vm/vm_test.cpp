@@ -3,12 +3,14 @@
 // repeats the run exactly.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "uHeadlessRun.h"
+#include "uTickCount.h"
 #include "uVcSandbox.h"
 #include "uVexoParser.h"
 #include "uVexoVM.h"
@@ -230,4 +232,39 @@ TEST(StopOnEvent, EndsTheRunAfterTheStatementThatCausedIt) {
     EXPECT_FALSE(ReadStopEvents({"reihe", "zeile"}, bad));
     EXPECT_EQ(bad, "zeile");
     EXPECT_FALSE(ReadStopEvents({"wert"}, bad));
+}
+
+// A game with random stones and a clock: the program's and the game world's states put back
+// together repeat the same moves, scores and board.
+TEST(CompiledEngine, ASnapshotWithTheGameRepeatsTheGame) {
+    std::ifstream file(std::string(SOURCE_DIR) + "/examples/autospieler.bxc");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::uint32_t ticks = 0;
+    SetTickSource([&] { return ticks; });
+    TRun run(text.str(), true);
+    auto play = [&](int steps) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < steps && run.Step(); ++i) {
+            ticks += 7;
+            seen.push_back(run.View());
+        }
+        const auto board = run.sandbox.Field.StoreLines();
+        seen.insert(seen.end(), board.begin(), board.end());
+        seen.push_back(std::to_string(run.sandbox.points) + " " + std::to_string(run.sandbox.lines));
+        return seen;
+    };
+    play(3000);
+    const auto snapshot = run.vm->Snapshot();
+    const TGameState game = run.sandbox.SaveState();
+    const std::uint32_t ticksThen = ticks;
+    const std::size_t logAt = run.log.size();
+    const auto first = play(60000);
+    ASSERT_GT(run.sandbox.lines, 0) << "the game deletes rows on its way";
+    run.vm->Restore(*snapshot);
+    run.sandbox.RestoreState(game);
+    ticks = ticksThen;
+    run.log.resize(logAt);
+    EXPECT_EQ(play(60000), first);
+    SetTickSource({});
 }
