@@ -13,6 +13,7 @@
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
 #include "uVexoParser.h"
+#include "uVexoVM.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool CountHeadless(const std::vector<std::string>& lines, long long& steps, doub
             std::fprintf(stderr, "%s\n", e.text.c_str());
         return false;
     }
+    vexo::UseCompiledEngine(prog);
     steps = 0;
     const auto t0 = std::chrono::steady_clock::now();
     prog.Run();
