@@ -361,129 +361,184 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
             default:
                 break;
         }
-        for (;;) {
+        // Each instruction hands on to the next itself (threaded dispatch where the compiler has
+        // label addresses, a switch elsewhere), so that the branch predictor sees each transition.
+#if defined(__GNUC__)
+        static const void* const handlers[] = {
+            &&op_Line, &&op_Ret, &&op_End, &&op_Exit, &&op_Decl, &&op_Check, &&op_Move, &&op_Store,
+            &&op_StoreConv, &&op_Math, &&op_MathII, &&op_AddII, &&op_SubII, &&op_MathFF, &&op_Rel, &&op_RelII,
+            &&op_RelFF, &&op_Not, &&op_BoolOf, &&op_SetBool, &&op_Jmp, &&op_JmpIf, &&op_JRel, &&op_JRelII,
+            &&op_JRelFF, &&op_ArgConv, &&op_CallUser, &&op_CallBin,
+        };
+        static_assert(sizeof handlers / sizeof handlers[0] == static_cast<std::size_t>(Op::CallBin) + 1);
+#define VM_CASE(name) op_##name
+#define VM_DISPATCH() goto* handlers[static_cast<int>(ops[pc].op)]
+        VM_DISPATCH();
+#else
+#define VM_CASE(name) case Op::name
+#define VM_DISPATCH() goto dispatch
+    dispatch:
+        switch (ops[pc].op) {
+#endif
+#define VM_NEXT() \
+    do {          \
+        ++pc;     \
+        VM_DISPATCH(); \
+    } while (0)
+#define VM_JUMP_IF(cond, target) \
+    do {                         \
+        pc = (cond) ? (target) : pc + 1; \
+        VM_DISPATCH();           \
+    } while (0)
+        VM_CASE(Line):
+        VM_CASE(Ret):
+        VM_CASE(End):
+        VM_CASE(Exit):
+            goto stepDone;
+        VM_CASE(Decl): {
             const TInstr& in = ops[pc];
-            switch (in.op) {
-                case Op::Line:
-                case Op::Ret:
-                case Op::End:
-                case Op::Exit:
-                    goto stepDone;
-                case Op::Decl:
-                    if (!live[in.a]) {
-                        st.live[static_cast<std::size_t>(in.a)] = 1;
-                        st.order[static_cast<std::size_t>(slots[static_cast<std::size_t>(in.a)].scope)].push_back(in.a);
-                    }
-                    break;
-                case Op::Check:
-                    if (!live[in.a]) missing(in.a);
-                    break;
-                case Op::Move:
-                    v[in.a].assign(v[in.b]);
-                    break;
-                case Op::Store:
-                    if (live[in.a]) v[in.a].assign(v[in.b]);
-                    else missing(in.a);
-                    break;
-                case Op::StoreConv: {
-                    if (!live[in.a]) {
-                        missing(in.a);
-                        break;
-                    }
-                    const TValue& value = v[in.b];
-                    conv.assign(value.text());
-                    if (!ConvertValue(in.t1, in.t2, conv))
-                        prog.Error(in.c, ConversionError("in Zuweisung", in.t1, in.t2, value.text()));
-                    v[in.a].swapText(conv);
-                    break;
-                }
-                case Op::Math:
-                    ops::MathValue(in.code, in.t1, v[in.b], in.t2, v[in.c], v[in.a], scratch);
-                    break;
-                case Op::MathII:
-                    ops::MathInt(in.code, v[in.b].asInt(), v[in.c].asInt(), in.t1, v[in.a]);
-                    break;
-                case Op::AddII:
-                    v[in.a].assignInt(std::int64_t{v[in.b].asInt()} + v[in.c].asInt());
-                    break;
-                case Op::SubII:
-                    v[in.a].assignInt(std::int64_t{v[in.b].asInt()} - v[in.c].asInt());
-                    break;
-                case Op::MathFF:
-                    ops::MathFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat(), TType::vexofloat, v[in.a]);
-                    break;
-                case Op::Rel:
-                    v[in.a].assignBool(ops::RelationValue(in.code, in.t1, v[in.b], in.t2, v[in.c], scratch));
-                    break;
-                case Op::RelII:
-                    v[in.a].assignBool(ops::RelationInt(in.code, v[in.b].asInt(), v[in.c].asInt()));
-                    break;
-                case Op::RelFF:
-                    v[in.a].assignBool(ops::RelationFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat()));
-                    break;
-                case Op::Not:
-                    v[in.a].assignBool(!v[in.b].asBool());
-                    break;
-                case Op::BoolOf:
-                    v[in.a].assignBool(v[in.b].asBool());
-                    break;
-                case Op::SetBool:
-                    v[in.a].assignBool(in.b != 0);
-                    break;
-                case Op::Jmp:
-                    pc = in.c;
-                    continue;
-                case Op::JmpIf:
-                    if (v[in.a].asBool() == (in.flag != 0)) {
-                        pc = in.c;
-                        continue;
-                    }
-                    break;
-                case Op::JRel:
-                    if (ops::RelationValue(in.code, in.t1, v[in.a], in.t2, v[in.b], scratch) == (in.flag != 0)) {
-                        pc = in.c;
-                        continue;
-                    }
-                    break;
-                case Op::JRelII:
-                    if (ops::RelationInt(in.code, v[in.a].asInt(), v[in.b].asInt()) == (in.flag != 0)) {
-                        pc = in.c;
-                        continue;
-                    }
-                    break;
-                case Op::JRelFF:
-                    if (ops::RelationFloat(in.code, v[in.a].asFloat(), v[in.b].asFloat()) == (in.flag != 0)) {
-                        pc = in.c;
-                        continue;
-                    }
-                    break;
-                case Op::ArgConv: {
-                    TValue& entry = v[in.a];
-                    entry.assign(v[in.b]);
-                    if (in.t1 != in.t2) {
-                        conv.assign(entry.text());
-                        if (!ConvertValue(in.t1, in.t2, conv)) {
-                            if (in.c >= 0)
-                                prog.Error(in.c, ConversionError("in Funktionsaufruf", in.t1, in.t2, entry.text()));
-                        } else if (conv != entry.text()) {
-                            entry.assign(conv);
-                        }
-                    }
-                    break;
-                }
-                case Op::CallUser: {
-                    const int next = enterCall(in.a, pc);
-                    if (next < 0) break;  // refused: the statement goes on with an empty value
-                    pc = next;
-                    goto stepDone;
-                }
-                case Op::CallBin:
-                    st.pc = pc;  // a built-in may ask for the current line (a fault, a game event)
-                    callBin(sites[static_cast<std::size_t>(in.a)]);
-                    break;
+            if (!live[in.a]) {
+                st.live[static_cast<std::size_t>(in.a)] = 1;
+                st.order[static_cast<std::size_t>(slots[static_cast<std::size_t>(in.a)].scope)].push_back(in.a);
             }
-            ++pc;
+            VM_NEXT();
         }
+        VM_CASE(Check): {
+            const TInstr& in = ops[pc];
+            if (!live[in.a]) missing(in.a);
+            VM_NEXT();
+        }
+        VM_CASE(Move): {
+            const TInstr& in = ops[pc];
+            v[in.a].assign(v[in.b]);
+            VM_NEXT();
+        }
+        VM_CASE(Store): {
+            const TInstr& in = ops[pc];
+            if (live[in.a]) v[in.a].assign(v[in.b]);
+            else missing(in.a);
+            VM_NEXT();
+        }
+        VM_CASE(StoreConv): {
+            const TInstr& in = ops[pc];
+            if (!live[in.a]) {
+                missing(in.a);
+                VM_NEXT();
+            }
+            const TValue& value = v[in.b];
+            conv.assign(value.text());
+            if (!ConvertValue(in.t1, in.t2, conv))
+                prog.Error(in.c, ConversionError("in Zuweisung", in.t1, in.t2, value.text()));
+            v[in.a].swapText(conv);
+            VM_NEXT();
+        }
+        VM_CASE(Math): {
+            const TInstr& in = ops[pc];
+            ops::MathValue(in.code, in.t1, v[in.b], in.t2, v[in.c], v[in.a], scratch);
+            VM_NEXT();
+        }
+        VM_CASE(MathII): {
+            const TInstr& in = ops[pc];
+            ops::MathInt(in.code, v[in.b].asInt(), v[in.c].asInt(), in.t1, v[in.a]);
+            VM_NEXT();
+        }
+        VM_CASE(AddII): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignInt(std::int64_t{v[in.b].asInt()} + v[in.c].asInt());
+            VM_NEXT();
+        }
+        VM_CASE(SubII): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignInt(std::int64_t{v[in.b].asInt()} - v[in.c].asInt());
+            VM_NEXT();
+        }
+        VM_CASE(MathFF): {
+            const TInstr& in = ops[pc];
+            ops::MathFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat(), TType::vexofloat, v[in.a]);
+            VM_NEXT();
+        }
+        VM_CASE(Rel): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(ops::RelationValue(in.code, in.t1, v[in.b], in.t2, v[in.c], scratch));
+            VM_NEXT();
+        }
+        VM_CASE(RelII): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(ops::RelationInt(in.code, v[in.b].asInt(), v[in.c].asInt()));
+            VM_NEXT();
+        }
+        VM_CASE(RelFF): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(ops::RelationFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat()));
+            VM_NEXT();
+        }
+        VM_CASE(Not): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(!v[in.b].asBool());
+            VM_NEXT();
+        }
+        VM_CASE(BoolOf): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(v[in.b].asBool());
+            VM_NEXT();
+        }
+        VM_CASE(SetBool): {
+            const TInstr& in = ops[pc];
+            v[in.a].assignBool(in.b != 0);
+            VM_NEXT();
+        }
+        VM_CASE(Jmp): {
+            pc = ops[pc].c;
+            VM_DISPATCH();
+        }
+        VM_CASE(JmpIf): {
+            const TInstr& in = ops[pc];
+            VM_JUMP_IF(v[in.a].asBool() == (in.flag != 0), in.c);
+        }
+        VM_CASE(JRel): {
+            const TInstr& in = ops[pc];
+            VM_JUMP_IF(ops::RelationValue(in.code, in.t1, v[in.a], in.t2, v[in.b], scratch) == (in.flag != 0), in.c);
+        }
+        VM_CASE(JRelII): {
+            const TInstr& in = ops[pc];
+            VM_JUMP_IF(ops::RelationInt(in.code, v[in.a].asInt(), v[in.b].asInt()) == (in.flag != 0), in.c);
+        }
+        VM_CASE(JRelFF): {
+            const TInstr& in = ops[pc];
+            VM_JUMP_IF(ops::RelationFloat(in.code, v[in.a].asFloat(), v[in.b].asFloat()) == (in.flag != 0), in.c);
+        }
+        VM_CASE(ArgConv): {
+            const TInstr& in = ops[pc];
+            TValue& entry = v[in.a];
+            entry.assign(v[in.b]);
+            if (in.t1 != in.t2) {
+                conv.assign(entry.text());
+                if (!ConvertValue(in.t1, in.t2, conv)) {
+                    if (in.c >= 0) prog.Error(in.c, ConversionError("in Funktionsaufruf", in.t1, in.t2, entry.text()));
+                } else if (conv != entry.text()) {
+                    entry.assign(conv);
+                }
+            }
+            VM_NEXT();
+        }
+        VM_CASE(CallUser): {
+            const int next = enterCall(ops[pc].a, pc);
+            if (next < 0) VM_NEXT();  // refused: the statement goes on with an empty value
+            pc = next;
+            goto stepDone;
+        }
+        VM_CASE(CallBin): {
+            st.pc = pc;  // a built-in may ask for the current line (a fault, a game event)
+            callBin(sites[static_cast<std::size_t>(ops[pc].a)]);
+            VM_NEXT();
+        }
+#if !defined(__GNUC__)
+        }
+#endif
+#undef VM_CASE
+#undef VM_DISPATCH
+#undef VM_NEXT
+#undef VM_JUMP_IF
     stepDone:
         // A change is reported with the statement that made it still the current one.
         if (!watches.empty()) checkWatches();
