@@ -1,0 +1,88 @@
+// The history of a run, for going back in it: snapshots of the program and the game world at
+// spaced steps, and the inputs that make every step between two snapshots repeat exactly (the keys
+// with the step they came before, every reading of the clock). Going to a step restores the nearest
+// snapshot at or before it and runs the steps between again with the recorded inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "uHeadlessRun.h"
+#include "uVcSandbox.h"
+#include "uVexoVM.h"
+
+namespace vexo {
+
+class TTimeline {
+public:
+    // `budget`: the bytes the snapshots may take; beyond it every second one goes and the spacing
+    // doubles, so that a run of hours keeps a bounded history.
+    explicit TTimeline(std::size_t budget = std::size_t{48} << 20);
+    ~TTimeline();
+
+    // A new history, before the first step of the run.
+    void Start(TCompiledEngine& vm, TSandboxBrixel& sandbox);
+    // The live run's inputs, as they come: a key delivered before step `step`, a clock reading.
+    void Key(long long step, TKey key);
+    void Tick(std::uint32_t value);
+    // After the live run's step `step` (from 1): takes a snapshot when one is due.
+    void Stepped(long long step);
+    // Something worth a mark on the timeline happened in step `step`.
+    void Mark(long long step, TRunEvent event);
+
+    // The steps recorded so far, and the step the program and game stand at now.
+    long long Last() const { return last; }
+    long long Position() const { return position; }
+    // The run goes on live from the current step: what the history held after it is dropped (new
+    // key presses make a new history from here).
+    void Branch();
+    // Brings program and game to the state after `step` steps (0: before the first). The steps in
+    // between run again through `run`, which must run exactly `count` steps with the window's
+    // output held back and return how many it ran; the recorded keys are put in place before their
+    // steps and the clock reads the recorded values. False when `step` is beyond the history or a
+    // step does not run again as recorded.
+    using TRunSteps = std::function<long long(long long count)>;
+    bool Seek(long long step, const TRunSteps& run);
+    // While Seek runs the steps again: the clock reading to hand out (the host's tick source asks).
+    std::uint32_t ReplayTick();
+    bool Replaying() const { return replaying; }
+
+    const std::map<long long, TKey>& Keys() const { return keys; }
+    const std::multimap<long long, TRunEvent>& Marks() const { return marks; }
+    // Run-length coded clock readings, as a recording holds them.
+    const std::vector<std::pair<std::uint32_t, std::uint64_t>>& Ticks() const { return ticks; }
+    // Bytes the history holds (snapshots, readings, keys, marks).
+    std::size_t Bytes() const;
+    std::size_t SnapshotCount() const { return points.size(); }
+    long long Spacing() const { return spacing; }
+
+private:
+    struct TPoint;
+    void take(long long step);
+    void thin();
+
+    TCompiledEngine* vm = nullptr;
+    TSandboxBrixel* sandbox = nullptr;
+    std::size_t budget;
+    std::vector<std::unique_ptr<TPoint>> points;
+    std::size_t snapshotBytes = 0;
+    long long spacing = 4096;
+    long long last = 0;
+    std::map<long long, TKey> keys;
+    std::multimap<long long, TRunEvent> marks;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
+    long long position = 0;
+    // The state stands on the recorded history at `position` (false after a replay went astray).
+    bool onPath = true;
+    bool diverged = false;
+    // Replay position in the readings: run index and readings taken from it.
+    bool replaying = false;
+    std::size_t replayRun = 0;
+    std::uint64_t replayUsed = 0;
+};
+
+}  // namespace vexo
