@@ -11,11 +11,11 @@ struct TTimeline::TPoint {
     TGameState game;
     // Where the clock readings stood: the run of equal readings and how many of it were read.
     std::size_t tickRun = 0;
-    std::uint64_t tickUsed = 0;
+    std::uint32_t tickUsed = 0;
     std::size_t bytes = 0;
 };
 
-TTimeline::TTimeline(std::size_t b) : budget(b) {}
+TTimeline::TTimeline(std::size_t b, long long s) : budget(b), firstSpacing(s), spacing(s) {}
 TTimeline::~TTimeline() = default;
 
 void TTimeline::Start(TCompiledEngine& v, TSandboxBrixel& s) {
@@ -23,7 +23,7 @@ void TTimeline::Start(TCompiledEngine& v, TSandboxBrixel& s) {
     sandbox = &s;
     points.clear();
     snapshotBytes = 0;
-    spacing = 4096;
+    spacing = firstSpacing;
     last = 0;
     position = 0;
     keys.clear();
@@ -36,7 +36,9 @@ void TTimeline::Start(TCompiledEngine& v, TSandboxBrixel& s) {
 void TTimeline::Key(long long step, TKey key) { keys[step] = key; }
 
 void TTimeline::Tick(std::uint32_t value) {
-    if (!ticks.empty() && ticks.back().first == value) ++ticks.back().second;
+    // Equal readings in a row are one entry (a run at top speed reads the same millisecond many
+    // times); a full count starts a new entry of the same value.
+    if (!ticks.empty() && ticks.back().first == value && ticks.back().second != UINT32_MAX) ++ticks.back().second;
     else ticks.emplace_back(value, 1);
 }
 
@@ -92,11 +94,11 @@ std::uint32_t TTimeline::ReplayTick() {
 bool TTimeline::Seek(long long step, const TRunSteps& run) {
     if (!vm || step < 0 || step > last) return false;
     long long cur = position;
-    if (step < position || !onPath) {
-        // The nearest snapshot at or before the step.
-        auto it = std::upper_bound(points.begin(), points.end(), step,
-                                   [](long long s, const std::unique_ptr<TPoint>& p) { return s < p->step; });
-        const TPoint& p = **(it - 1);
+    // The nearest snapshot at or before the step; from there, unless the state now is nearer.
+    auto it = std::upper_bound(points.begin(), points.end(), step,
+                               [](long long s, const std::unique_ptr<TPoint>& p) { return s < p->step; });
+    const TPoint& p = **(it - 1);
+    if (step < position || !onPath || p.step > position) {
         vm->Restore(*p.vm);
         sandbox->RestoreState(p.game);
         replayRun = p.tickRun;

@@ -21,7 +21,8 @@ class TTimeline {
 public:
     // `budget`: the bytes the snapshots may take; beyond it every second one goes and the spacing
     // doubles, so that a run of hours keeps a bounded history.
-    explicit TTimeline(std::size_t budget = std::size_t{48} << 20);
+    // `spacing`: the steps between two snapshots at first.
+    explicit TTimeline(std::size_t budget = std::size_t{24} << 20, long long spacing = 65536);
     ~TTimeline();
 
     // A new history, before the first step of the run.
@@ -54,7 +55,7 @@ public:
     const std::map<long long, TKey>& Keys() const { return keys; }
     const std::multimap<long long, TRunEvent>& Marks() const { return marks; }
     // Run-length coded clock readings, as a recording holds them.
-    const std::vector<std::pair<std::uint32_t, std::uint64_t>>& Ticks() const { return ticks; }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Ticks() const { return ticks; }
     // Bytes the history holds (snapshots, readings, keys, marks).
     std::size_t Bytes() const;
     std::size_t SnapshotCount() const { return points.size(); }
@@ -70,11 +71,12 @@ private:
     std::size_t budget;
     std::vector<std::unique_ptr<TPoint>> points;
     std::size_t snapshotBytes = 0;
-    long long spacing = 4096;
+    long long firstSpacing;
+    long long spacing;
     long long last = 0;
     std::map<long long, TKey> keys;
     std::multimap<long long, TRunEvent> marks;
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
     long long position = 0;
     // The state stands on the recorded history at `position` (false after a replay went astray).
     bool onPath = true;
@@ -82,7 +84,7 @@ private:
     // Replay position in the readings: run index and readings taken from it.
     bool replaying = false;
     std::size_t replayRun = 0;
-    std::uint64_t replayUsed = 0;
+    std::uint32_t replayUsed = 0;
 };
 
 }  // namespace vexo

@@ -18,7 +18,7 @@ struct TGame {
     TSandboxBrixel sandbox;
     TProgram prog;
     TCompiledEngine* vm = nullptr;
-    TTimeline timeline{std::size_t{64} << 10};  // small, so that thinning happens
+    TTimeline timeline{std::size_t{64} << 10, 1024};  // small, so that thinning happens
     std::uint32_t clock = 0;
     long long step = 0;
     int landed = 0;
@@ -91,7 +91,7 @@ TEST(Timeline, EveryStepReachedAgainShowsWhatTheLiveRunShowed) {
         seen[t] = g.view();
     }
     ASSERT_GE(g.landed, 4) << "stones fell and landed on the way";
-    EXPECT_GT(g.timeline.Spacing(), 4096) << "the history was thinned to its budget";
+    EXPECT_GT(g.timeline.Spacing(), 1024) << "the history was thinned to its budget";
     // Back, forth, and back again, in an order that needs restores and replays both ways.
     const long long order[] = {12345, 1, 30000, 0, 7001, 500, 501, 29999, 4096, 2, 20000, 7000, 499};
     for (long long t : order) {
