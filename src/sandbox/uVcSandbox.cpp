@@ -311,14 +311,6 @@ bool TSandboxBrixel::FastCall(int id, const TValue* args, int argc, TValue& resu
             if (!ints(1)) return false;
             result.assignInt(getRandom(a));
             return true;
-        case bNextStone: nextStone(); break;
-        case bActionDown: actionDown(); break;
-        case bActionLeft: actionLeft(); break;
-        case bActionRight: actionRight(); break;
-        case bActionRotate: actionRotate(); break;
-        case bCommitAction: commitAction(); break;
-        case bRollbackAction: rollbackAction(); break;
-        case bFlushKey: flushKey(); break;
         case bDeleteRow:
         case bSetPoints:
         case bSetLines:
@@ -329,10 +321,25 @@ bool TSandboxBrixel::FastCall(int id, const TValue* args, int argc, TValue& resu
             else if (id == bSetLines) setLines(a);
             else setLevel(a);
             break;
-        default: return false;  // init and the rest: the text road
+        default:
+            if (!runAction(id)) return false;  // init: the text road
     }
     result.clear();
     return true;
+}
+
+bool TSandboxBrixel::runAction(int id) {
+    switch (id) {
+        case bNextStone: nextStone(); return true;
+        case bActionDown: actionDown(); return true;
+        case bActionLeft: actionLeft(); return true;
+        case bActionRight: actionRight(); return true;
+        case bActionRotate: actionRotate(); return true;
+        case bCommitAction: commitAction(); return true;
+        case bRollbackAction: rollbackAction(); return true;
+        case bFlushKey: flushKey(); return true;
+        default: return false;
+    }
 }
 
 void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params, std::string& result,
@@ -346,19 +353,13 @@ void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params,
         return;
     }
     handled = true;
+    if (runAction(it->second)) return;
     switch (it->second) {
         case bInit: {
             const int cols = IntParam(params, 0), rows = IntParam(params, 1);
             init(cols, rows);
             break;
         }
-        case bNextStone: nextStone(); break;
-        case bActionDown: actionDown(); break;
-        case bActionLeft: actionLeft(); break;
-        case bActionRight: actionRight(); break;
-        case bActionRotate: actionRotate(); break;
-        case bCommitAction: commitAction(); break;
-        case bRollbackAction: rollbackAction(); break;
         case bStone: {
             const int col = IntParam(params, 0), row = IntParam(params, 1);
             result = BoolToValue(getStone(col, row));
@@ -373,7 +374,6 @@ void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params,
         case bSetPoints: setPoints(IntParam(params, 0)); break;
         case bSetLines: setLines(IntParam(params, 0)); break;
         case bSetLevel: setLevel(IntParam(params, 0)); break;
-        case bFlushKey: flushKey(); break;
         case bZWidth: result = IntToValue(zWidth()); break;
         case bZHeight: result = IntToValue(zHeight()); break;
         case bZPosX: result = IntToValue(zPosX()); break;
@@ -381,6 +381,7 @@ void TSandboxBrixel::DoFunctionBin(const std::string& name, TStringList& params,
         case bKLast: result = KeyToValue(kLast()); break;
         case bZTicks: result = IntToValue(zTicks()); break;
         case bRandom: result = IntToValue(getRandom(IntParam(params, 0))); break;
+        default: break;  // the actions, run above
     }
 }
 

@@ -122,6 +122,8 @@ private:
     void DoRefresh();
     // The built-in `id` on values (see TFunctionBinFast).
     bool FastCall(int id, const TValue* args, int argc, TValue& result);
+    // Runs the built-in `id` if it is one without arguments and result; false for any other.
+    bool runAction(int id);
     void raise(TRunEvent e) const {
         if (OnEvent) OnEvent(e);
     }
