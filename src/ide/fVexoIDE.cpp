@@ -451,6 +451,11 @@ void TfrmVexoIDE::createLayout()
                 [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), false); });
         connect(lb, &QListWidget::itemActivated, this,
                 [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), true); });
+        // By keyboard: arriving on a heading marks its line as a click does.
+        connect(lb, &QListWidget::currentRowChanged, this, [this, lb](int row) {
+            if (lb->hasFocus())
+                VarViewHeadingClicked(row, false);
+        });
     }
     PnCodeVarsLayout->addWidget(varRow);
     SplitterModule->addWidget(PnModule);
@@ -727,10 +732,20 @@ void TfrmVexoIDE::FormCreate()
     for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtStepOver", "BtStepOut", "BtCheck"}) {
         auto* b = findChild<QPushButton*>(name);
         auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>());
-        b->setText(QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText));
-        b->setAccessibleName(b->text());
+        const QString caption =
+            QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText);
+        b->setAccessibleName(caption);
+        const int height = std::max(26, b->fontMetrics().height() + 10);
+        if (a == AcStepOver || a == AcStepOut) {
+            // Only their icons: with captions the bar would take another row on a small screen, and
+            // the menu and the tool bar name them.
+            b->setToolTip(caption);
+            b->setFixedSize(std::max(32, b->sizeHint().width()), height);
+            continue;
+        }
+        b->setText(caption);
         // The design size, or what the caption needs in a larger font.
-        b->setFixedSize(std::max(100, b->sizeHint().width()), std::max(26, b->fontMetrics().height() + 10));
+        b->setFixedSize(std::max(100, b->sizeHint().width()), height);
     }
     debugPlugin = new TVexoDebugSyneditPlugin(MemoCode);
     debugPlugin->setImages({GutterImage(0), GutterImage(1), GutterImage(2), GutterImage(3), GutterImage(4)});

@@ -52,6 +52,9 @@ struct TMessageLine;
 // that is no option; empty when there is none.
 QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
 
+// Whether a function of the program's list is one the learner wrote.
+bool IsUserFunction(const vexo::TFunction* f);
+
 // The message log: held during a run at top speed, so that lines are shown in batches rather than
 // one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
 void HoldMessageLog(QPlainTextEdit* memo, bool hold);
@@ -367,6 +370,8 @@ private:
     // and the frames it showed.
     QHash<QString, QString> shownValues;
     QSet<QString> shownFrames;
+    // Whether at most one statement ran since the view was shown last.
+    bool varBaselineOneStep = true;
     // Frames the learner folded (by their place on the stack and function).
     QSet<QString> foldedFrames;
     // Step over / step out: the run pauses once at most this many frames are active; -1: never.

@@ -316,8 +316,11 @@ void TfrmVexoIDE::RefreshVariables()
     std::vector<TVarRow> rows;
     QHash<QString, QString> values;
     QSet<QString> frames;
-    // A row's value counts as changed when its frame was shown before and the value differs (or the
-    // variable is new in it).
+    // A row's value counts as changed when its frame was shown before and the value differs; a
+    // variable new in it counts only when a single statement ran since (after a run at top speed
+    // everything declared meanwhile would light up).
+    const bool oneStep = varBaselineOneStep;
+    varBaselineOneStep = true;
     auto addVar = [&](const QString& frameKey, const std::string& name, const std::string& value, bool hidden) {
         TVarRow r;
         r.name = QString::fromStdString(name);
@@ -326,7 +329,7 @@ void TfrmVexoIDE::RefreshVariables()
         const QString key = frameKey + '|' + r.name;
         if (shownFrames.contains(frameKey)) {
             auto it = shownValues.constFind(key);
-            r.changed = it == shownValues.constEnd() || *it != r.value;
+            r.changed = it == shownValues.constEnd() ? oneStep : *it != r.value;
         }
         values.insert(key, r.value);
         rows.push_back(std::move(r));
@@ -620,7 +623,7 @@ void TfrmVexoIDE::FillStopOnVariables()
     if (myProgram) {
         add(*myProgram);
         for (int i = 0; i < myProgram->FunctionList().Count(); ++i)
-            if (auto* f = dynamic_cast<vexo::TFunctionCode*>(myProgram->FunctionList().GetItems(i))) {
+            if (auto* f = myProgram->FunctionList().GetItems(i); IsUserFunction(f)) {
                 for (int p = 0; p < f->Parameter().Count(); ++p)
                     names << QString::fromStdString(f->Parameter().GetDeclaration(p)->Name());
                 add(*f);

@@ -21,6 +21,12 @@
 #include "uVexoParser.h"
 #include "uVexoSandbox.h"
 
+// Functions the learner wrote; the program's own `exit` is written in the language too, but is none.
+bool IsUserFunction(const vexo::TFunction* f)
+{
+    return dynamic_cast<const vexo::TFunctionCode*>(f) && f->Name() != "exit";
+}
+
 namespace {
 // At top speed statements run back to back for a slice this long, then the window's events get
 // their turn: short enough for input to be handled within a few milliseconds.
@@ -67,7 +73,7 @@ bool TfrmVexoIDE::ParseCode()
     groupedVarView = false;
     if (ok)
         for (int i = 0; i < myProgram->FunctionList().Count(); ++i)
-            if (dynamic_cast<vexo::TFunctionCode*>(myProgram->FunctionList().GetItems(i)))
+            if (IsUserFunction(myProgram->FunctionList().GetItems(i)))
                 groupedVarView = true;
     FillStopOnVariables();
     debugPlugin->Executables().Clear();
@@ -185,6 +191,7 @@ void TfrmVexoIDE::RunTick()
         // Statements run in batches and the clock is read between them: reading it costs as much as
         // a statement. A breakpoint ends a batch at once.
         bool ok = true;
+        varBaselineOneStep = false;
         while ((ok = SafeNext(kStatementsPerClockRead)) && IsRunning() && doRun && delay <= 0) {
             if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
                 break;

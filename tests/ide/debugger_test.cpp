@@ -177,8 +177,8 @@ void DebuggerTest::actionsKeysAndPlaces()
         QCOMPARE(list[at + 1]->objectName(), QString("AcStepOver"));
         QCOMPARE(list[at + 2]->objectName(), QString("AcStepOut"));
     }
-    QCOMPARE(w->findChild<QPushButton*>("BtStepOver")->text(), QString("Schritt über Shift+F7"));
-    QCOMPARE(w->findChild<QPushButton*>("BtStepOut")->text(), QString("Schritt heraus Ctrl+F7"));
+    QCOMPARE(w->findChild<QPushButton*>("BtStepOver")->accessibleName(), QString("Schritt über Shift+F7"));
+    QCOMPARE(w->findChild<QPushButton*>("BtStepOut")->accessibleName(), QString("Schritt heraus Ctrl+F7"));
     // Step out needs a function to leave: only while paused.
     QVERIFY(w->action("AcStepOver")->isEnabled());
     QVERIFY(!w->action("AcStepOut")->isEnabled());
@@ -238,12 +238,14 @@ void DebuggerTest::changedValuesHighlighted()
         w->action("AcStep")->trigger();
         QCOMPARE(changedRows(), changed);
     }
-    // In frames, too: entering inner shows its frame unmarked; a step in it marks what it changed.
+    // In frames, too: a step in inner marks what it changed there.
     setCode(kNested);
     w->MemoCodeGutterClick(2);
     w->action("AcStart")->trigger();
     QVERIFY(waitPaused());
     QCOMPARE(w->plugin()->CurrentLine(), 2);
+    // What the run declared on its way at top speed is not marked as the last step's doing.
+    QCOMPARE(changedRows(), QStringList());
     w->action("AcStep")->trigger();
     QCOMPARE(changedRows(), QStringList{"w"});
 }
