@@ -1,7 +1,8 @@
 // Steps over a call of a function that runs about 1,000,000 statements in the real main window
-// (offscreen, top speed), and runs the same call at top speed with Start; prints both times.
+// (offscreen, top speed; another count as the first argument), and runs the same call at top speed with Start; prints both times.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,17 +15,20 @@
 namespace {
 
 // lang(n) runs 2n + 2 statements: the loop's check and body n times, the declaration, the result.
-const char* kProgram =
-    "function lang(int n): int\n"
-    "   int i = 0;\n"
-    "   while (i < n)\n"
-    "      i = i + 1;\n"
-    "   endwhile\n"
-    "   result = i;\n"
-    "endfunction\n"
-    "int x = 0;\n"
-    "x = lang(499999);\n"
-    "x = x + 1;\n";
+QString Program(long long statements)
+{
+    return QString("function lang(int n): int\n"
+                   "   int i = 0;\n"
+                   "   while (i < n)\n"
+                   "      i = i + 1;\n"
+                   "   endwhile\n"
+                   "   result = i;\n"
+                   "endfunction\n"
+                   "int x = 0;\n"
+                   "x = lang(%1);\n"
+                   "x = x + 1;\n")
+        .arg((statements - 2) / 2);
+}
 constexpr int kCallLine = 9;
 
 // Waits until the window no longer runs the program on (paused or ended); the seconds it took.
@@ -67,8 +71,12 @@ int main(int argc, char* argv[])
     w.FaultBox = [](const QString& msg) { std::fprintf(stderr, "%s\n", qPrintable(msg)); };
     w.show();
     QCoreApplication::processEvents();
-    w.editor()->setText(kProgram);
-    const int rounds = 3;
+    // The statements the call runs: 1,000,000 unless given.
+    const long long statements = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    if (statements < 4)
+        return 2;
+    w.editor()->setText(Program(statements));
+    const int rounds = 5;
     double over = 1e9, start = 1e9;
     for (int r = 0; r < rounds; ++r) {
         if (!PauseAtCall(w))
@@ -86,7 +94,7 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("Aufruf mit 1000000 Anweisungen (bestes von %d):\n", rounds);
+    std::printf("Aufruf mit %lld Anweisungen (bestes von %d):\n", statements, rounds);
     std::printf("Schritt über:          %.3f s\n", over);
     std::printf("Start, volle Geschw.:  %.3f s\n", start);
     return 0;
