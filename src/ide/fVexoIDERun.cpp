@@ -238,8 +238,14 @@ void TfrmVexoIDE::ShowRunState()
     RefreshVariables();
     ReloadSandBox();
     // The game event the program halted at, named until it goes on.
-    if (!eventHit.isEmpty() && IsRunning() && !doRun)
+    if (!eventHit.isEmpty() && IsRunning() && !doRun) {
         ShowStopEvent(StopEventMessage());
+        // Its page comes to the front with the event selected, as a breakpoint's does.
+        const QList<QListWidgetItem*> hit = lBoxStopOn->findItems(eventHit, Qt::MatchExactly);
+        if (!hit.isEmpty())
+            lBoxStopOn->setCurrentItem(hit.first());
+        PctrlMsg->setCurrentWidget(tsStopOn);
+    }
     // Lines the message log showed on its way here must not hide the breakpoint's page.
     if (breakHit >= 0 && breakHit < lBoxBreaks->count()) {
         lBoxBreaks->setCurrentRow(breakHit);

@@ -376,6 +376,8 @@ void DebuggerTest::gameEventsHalt()
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), line);
     QCOMPARE(stopEventLabel(), "Angehalten: " + caption);
+    QCOMPARE(pages->currentWidget()->objectName(), QString("tsStopOn"));
+    QCOMPARE(w->findChild<QListWidget*>("lBoxStopOn")->currentItem()->text(), caption);
     // Unticked, the run goes on to the end (new stones and the value would halt it again).
     w->SetStopOn(static_cast<vexo::TRunEvent>(event), false, name);
     QCOMPARE(pages->tabText(pages->indexOf(w->findChild<QWidget*>("tsStopOn"))), QString("Anhalten bei"));
