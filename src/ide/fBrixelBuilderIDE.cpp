@@ -81,8 +81,10 @@ TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
 {
     // The program tree calls into the sandbox; it goes first.
     ReleaseProgram();
-    if (sb)
+    if (sb) {
         sb->OnRefresh = nullptr;
+        sb->OnEvent = nullptr;
+    }
 }
 
 void TfrmBrixelBuilderIDE::createGameView()
@@ -289,6 +291,16 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
     sb->lKey = vexo::kNone;
     sb->level = sb->points = sb->lines = 0;
     sb->init(kStdCols, kStdRows);
+}
+
+void TfrmBrixelBuilderIDE::ListenToGameEvents(bool on)
+{
+    if (!sb)
+        return;
+    if (on)
+        sb->OnEvent = [this](vexo::TRunEvent e) { RunEventRaised(e, std::string()); };
+    else
+        sb->OnEvent = nullptr;
 }
 
 void TfrmBrixelBuilderIDE::SandboxRefresh()

@@ -26,6 +26,7 @@ public:
     vexo::TVexoSandBox* sandbox() override;
     void ReloadSandBox() override;
     void ResetSandBox() override;
+    void ListenToGameEvents(bool on) override;
     QWidget* getSplash() override;
     std::string getUpdateUrl() override;
     std::string getVersion() override;

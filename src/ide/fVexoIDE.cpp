@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -136,6 +137,7 @@ void TfrmVexoIDE::ReleaseProgram()
     myProgram->OnLineNumber = nullptr;
     myProgram->OnCodeError = nullptr;
     myProgram->OnStateChanged = nullptr;
+    myProgram->OnRunEvent = nullptr;
     myProgram.reset();
 }
 
@@ -176,6 +178,11 @@ void TfrmVexoIDE::createActions()
     AcStop = makeAction("AcStop", "Run", "St&op", "Stoppt die Programmausführung", Qt::Key_F8, "stop");
     AcPause = makeAction("AcPause", "Run", "&Pause", "Hält das Programm an", Qt::Key_F6, "pause");
     AcStep = makeAction("AcStep", "Run", "S&chritt", "Nächsten Befehl ausführen", Qt::Key_F7, "step");
+    AcStepOver = makeAction("AcStepOver", "Run", "Schritt ü&ber",
+                            "Nächsten Befehl ausführen, Funktionsaufrufe darin ganz",
+                            Qt::SHIFT | Qt::Key_F7, "stepover");
+    AcStepOut = makeAction("AcStepOut", "Run", "Schritt he&raus",
+                           "Bis zum Ende der aktuellen Funktion ausführen", Qt::CTRL | Qt::Key_F7, "stepout");
     AcParse = makeAction("AcParse", "Run", "P&arse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9, "parse");
     AcFind = makeAction("AcFind", "", "&Suchen", "Suchen", Qt::CTRL | Qt::Key_F, "find");
     AcFindNext = makeAction("AcFindNext", "", "&Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3, "findnext");
@@ -203,6 +210,7 @@ void TfrmVexoIDE::createActions()
     AcSaveCode->setEnabled(false);
     AcStop->setEnabled(false);
     AcPause->setEnabled(false);
+    AcStepOut->setEnabled(false);
 
     connect(AcClose, &QAction::triggered, this, &QWidget::close);
     connect(AcAbout, &QAction::triggered, this, [this] { ShowAbout(); });
@@ -216,6 +224,8 @@ void TfrmVexoIDE::createActions()
     connect(AcStop, &QAction::triggered, this, &TfrmVexoIDE::StopProgram);
     connect(AcPause, &QAction::triggered, this, &TfrmVexoIDE::PauseProgram);
     connect(AcStep, &QAction::triggered, this, &TfrmVexoIDE::StepProgram);
+    connect(AcStepOver, &QAction::triggered, this, &TfrmVexoIDE::StepOverProgram);
+    connect(AcStepOut, &QAction::triggered, this, &TfrmVexoIDE::StepOutProgram);
     connect(AcParse, &QAction::triggered, this, [this] { ParseCode(); });
     connect(AcAddBreak, &QAction::triggered, this, &TfrmVexoIDE::AcAddBreakExecute);
     connect(AcRemoveBreak, &QAction::triggered, this, &TfrmVexoIDE::AcRemoveBreakExecute);
@@ -297,7 +307,7 @@ void TfrmVexoIDE::createMenus()
     connect(acShowProgramBar, &QAction::toggled, PnTools, &QWidget::setVisible);
     menuProgram = mb->addMenu("&Programm");
     menuProgram->setObjectName("MIProgram");
-    menuProgram->addActions({AcStart, AcPause, AcStep, AcStop, AcParse});
+    menuProgram->addActions({AcStart, AcPause, AcStep, AcStepOver, AcStepOut, AcStop, AcParse});
     menuProgram->addSeparator();
     menuProgram->addActions({AcDelayMax, AcDelayMin});
     m = mb->addMenu("&?");
@@ -346,7 +356,7 @@ void TfrmVexoIDE::createLayout()
     ToolBar->addSeparator();
     ToolBar->addActions({AcAddBreak, AcRemoveBreak});
     ToolBar->addSeparator();
-    ToolBar->addActions({AcStart, AcStop, AcPause, AcStep, AcParse});
+    ToolBar->addActions({AcStart, AcStop, AcPause, AcStep, AcStepOver, AcStepOut, AcParse});
     ToolBar->addSeparator();
     ToolBar->addActions({AcHelp, AcAbout});
 
@@ -435,6 +445,18 @@ void TfrmVexoIDE::createLayout()
             lBoxCodeVarValues->verticalScrollBar(), &QScrollBar::setValue);
     vl->addWidget(lBoxCodeVarNames);
     vl->addWidget(lBoxCodeVarValues);
+    // A frame's heading: a click shows where that frame stands, a double click or Enter folds it.
+    for (QListWidget* lb : {lBoxCodeVarNames, lBoxCodeVarValues}) {
+        connect(lb, &QListWidget::itemClicked, this,
+                [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), false); });
+        connect(lb, &QListWidget::itemActivated, this,
+                [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), true); });
+        // By keyboard: arriving on a heading marks its line as a click does.
+        connect(lb, &QListWidget::currentRowChanged, this, [this, lb](int row) {
+            if (lb->hasFocus())
+                VarViewHeadingClicked(row, false);
+        });
+    }
     PnCodeVarsLayout->addWidget(varRow);
     SplitterModule->addWidget(PnModule);
     SplitterModule->addWidget(PnCodeVars);
@@ -471,6 +493,8 @@ void TfrmVexoIDE::createLayout()
     makeButton("BtStop", AcStop);
     makeButton("BtPause", AcPause);
     makeButton("BtStep", AcStep);
+    makeButton("BtStepOver", AcStepOver);
+    makeButton("BtStepOut", AcStepOut);
     auto* bar = new QLabel("|");
     bar->setObjectName("LSep");
     tl->addWidget(bar);
@@ -499,6 +523,44 @@ void TfrmVexoIDE::createLayout()
     tsMsg = AddPage(PctrlMsg, "tsMsg", "Meldungen", MemoLog, 0);
     tsErrors = AddPage(PctrlMsg, "tsErrors", "Fehler", lBoxErrors, 0);
     tsBreaks = AddPage(PctrlMsg, "tsBreaks", "Haltepunkte", lBoxBreaks, 0);
+    // "Anhalten bei": the game's events as check boxes, and a variable's change of value for a
+    // name the learner picks.
+    auto* stopOn = new QWidget;
+    auto* sl = new QVBoxLayout(stopOn);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(2);
+    lBoxStopOn = new QListWidget;
+    lBoxStopOn->setObjectName("lBoxStopOn");
+    lBoxStopOn->setFrameShape(QFrame::NoFrame);
+    for (int i = 0; i < vexo::RunEventCount; ++i) {
+        const auto e = static_cast<vexo::TRunEvent>(i);
+        if (e == vexo::TRunEvent::valueChanged)
+            continue;
+        auto* item = new QListWidgetItem(QString::fromStdString(vexo::RunEventCaption(e, std::string())));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, i);
+        lBoxStopOn->addItem(item);
+    }
+    connect(lBoxStopOn, &QListWidget::itemChanged, this, [this] { StopOnChanged(); });
+    sl->addWidget(lBoxStopOn, 1);
+    auto* valueRow = new QWidget;
+    auto* vr = new QHBoxLayout(valueRow);
+    vr->setContentsMargins(4, 0, 4, 2);
+    vr->addWidget(new QLabel(QString::fromUtf8("Wert von")));
+    cbStopOnVar = new QComboBox;
+    cbStopOnVar->setObjectName("cbStopOnVar");
+    cbStopOnVar->setEditable(true);
+    cbStopOnVar->setInsertPolicy(QComboBox::NoInsert);
+    cbStopOnVar->setMinimumContentsLength(12);
+    vr->addWidget(cbStopOnVar, 1);
+    btStopOnVar = new QPushButton(QString::fromUtf8("ändert sich: hinzufügen"));
+    btStopOnVar->setObjectName("btStopOnVar");
+    vr->addWidget(btStopOnVar);
+    connect(btStopOnVar, &QPushButton::clicked, this, [this] { AddStopOnValue(); });
+    connect(cbStopOnVar->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddStopOnValue(); });
+    sl->addWidget(valueRow);
+    tsStopOn = AddPage(PctrlMsg, "tsStopOn", "Anhalten bei", stopOn, 0);
     SplitterMessages->addWidget(PctrlMsg);
     SplitterMessages->setSizes({400, 176});
     SplitterMessages->setStretchFactor(0, 1);
@@ -530,6 +592,9 @@ void TfrmVexoIDE::createLayout()
         {MemoLog, "Meldungen"},
         {lBoxErrors, "Fehler"},
         {lBoxBreaks, "Haltepunkte"},
+        {lBoxStopOn, "Anhalten bei"},
+        {cbStopOnVar, QString::fromUtf8("Variable, bei deren Wertänderung das Programm anhält")},
+        {btStopOnVar, QString::fromUtf8("Anhalten bei Wertänderung hinzufügen")},
         {lBoxCodeVarNames, "Variablen"},
         {lBoxCodeVarValues, "Werte der Variablen"},
         {TrackBar, QString::fromUtf8("Ausführungsgeschwindigkeit")},
@@ -664,17 +729,30 @@ void TfrmVexoIDE::FormCreate()
     NewProgram();
     MemoCode->clear();
     FlattenPageControl(PctrlMsg);
-    for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtCheck"}) {
+    for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtStepOver", "BtStepOut", "BtCheck"}) {
         auto* b = findChild<QPushButton*>(name);
         auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>());
-        b->setText(QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText));
-        b->setAccessibleName(b->text());
+        const QString caption =
+            QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText);
+        b->setAccessibleName(caption);
+        const int height = std::max(26, b->fontMetrics().height() + 10);
+        if (a == AcStepOver || a == AcStepOut) {
+            // Only their icons: with captions the bar would take another row on a small screen, and
+            // the menu and the tool bar name them.
+            b->setToolTip(caption);
+            b->setFixedSize(std::max(32, b->sizeHint().width()), height);
+            continue;
+        }
+        b->setText(caption);
         // The design size, or what the caption needs in a larger font.
-        b->setFixedSize(std::max(100, b->sizeHint().width()), std::max(26, b->fontMetrics().height() + 10));
+        b->setFixedSize(std::max(100, b->sizeHint().width()), height);
     }
     debugPlugin = new TVexoDebugSyneditPlugin(MemoCode);
     debugPlugin->setImages({GutterImage(0), GutterImage(1), GutterImage(2), GutterImage(3), GutterImage(4)});
     debugPlugin->BreakPointsChanged = [this](TVexoDebugSyneditPlugin*) { RefreshBreakpointList(); };
+    // While paused, a variable name under the resting mouse shows its value.
+    connect(MemoCode, &QsciScintillaBase::SCN_DWELLSTART, this,
+            [this](int pos, int x, int y) { VariableHover(pos, x, y); });
     debugPlugin->OnFormSpecialLineColor = [this](int line, bool& special, QColor& fore, QColor& back) {
         if (line == redMarkedLine) {
             special = true;

@@ -2,6 +2,7 @@
 // product window derives from it and supplies the sandbox and the view of its world.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,14 +10,18 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "uTextCodec.h"
+#include "uVexoVM.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -41,12 +46,14 @@ namespace vexo {
 class TProgram;
 class TVexoSandBox;
 struct TMessageLine;
-struct TVarView;
 }  // namespace vexo
 
 // The source file named on a command line (arguments[0] is the program): the first parameter
 // that is no option; empty when there is none.
 QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
+
+// Whether a function of the program's list is one the learner wrote.
+bool IsUserFunction(const vexo::TFunction* f);
 
 // The message log: held during a run at top speed, so that lines are shown in batches rather than
 // one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
@@ -74,6 +81,9 @@ public:
     virtual void ReloadSandBox() = 0;
     // Puts the sandbox's world into the state a new run starts from; called before every start.
     virtual void ResetSandBox() {}
+    // Connects (or disconnects) the sandbox's game events to RunEventRaised; only while an event
+    // of the game world is ticked on the page "Anhalten bei", so that nothing else pays for them.
+    virtual void ListenToGameEvents(bool on) { (void)on; }
     virtual QWidget* getSplash() = 0;
     virtual std::string getUpdateUrl() = 0;
     virtual std::string getVersion() = 0;
@@ -146,7 +156,19 @@ public:
     void RunLoop();
     void PauseProgram();
     void StepProgram();
+    // "Schritt über": the statement with every user-function call it makes; "Schritt heraus": on
+    // until the current function has returned to its caller (in the program: on to the end or the
+    // next halt). Both run at the current speed and halt at breakpoints on the way.
+    void StepOverProgram();
+    void StepOutProgram();
     void StopProgram();
+    // A run event from the sandbox or the engine; pauses the program after the statement under way
+    // when the learner ticked it on the page "Anhalten bei".
+    void RunEventRaised(vexo::TRunEvent event, const std::string& detail);
+    // Ticks (or unticks) an event on that page; a value change is added for `name` when missing.
+    void SetStopOn(vexo::TRunEvent event, bool on, const QString& name = QString());
+    // What the status bar says of the event the program halted at; empty when none.
+    QString StopEventMessage() const;
 
     // ---- panels ----
     void AddMessage(const QString& text);
@@ -156,6 +178,17 @@ public:
     void AddErrors(const std::vector<std::pair<QString, int>>& list);
     void SandboxMessage(const std::string& msg);
     void RefreshVariables();
+    // The text of the tooltip for a variable name under the mouse in a 1-based editor line while
+    // the program is paused: "name (type) = value" from the frame current at that line; empty
+    // when there is none.
+    QString VariableHoverText(int line, const QString& name);
+    // The call as the learner wrote it in the calling line ("passt()", "wertung(anzahl + 1)").
+    QString CallText(int callLine, const QString& function) const;
+    // Shows the current line of the frame whose heading is at `row` of the variable view with the
+    // secondary marker; a program row folds or unfolds its frame when `fold` is set.
+    void VarViewHeadingClicked(int row, bool fold);
+    // The line the secondary marker stands on (1-based), -1 for none.
+    int FrameMarkedLine() const;
     void RefreshBreakpointList();
     void GotoLine(int line);
     void AcAddBreakExecute();
@@ -329,6 +362,34 @@ private:
     bool keepVarView = false;
     // Rows of the variable view, kept so that a refresh does not allocate the list anew.
     std::vector<vexo::TVarView> varViews;
+    std::vector<vexo::TFrameView> frameViews;
+    // Whether the parsed program has functions of its own: then the view groups its variables by
+    // frame, "Programm" and one heading per active call.
+    bool groupedVarView = false;
+    // The values the view showed last, by frame and name, to mark those the last step changed;
+    // and the frames it showed.
+    QHash<QString, QString> shownValues;
+    QSet<QString> shownFrames;
+    // Whether at most one statement ran since the view was shown last.
+    bool varBaselineOneStep = true;
+    // Frames the learner folded (by their place on the stack and function).
+    QSet<QString> foldedFrames;
+    // Step over / step out: the run pauses once at most this many frames are active; -1: never.
+    int stepDepth = -1;
+    void RunToDepth(int delta);
+    void ResetStepDepth();
+    bool ReturnPending(int ind);
+    vexo::TCompiledEngine* CompiledEngine() const;
+    // "Anhalten bei": ticked game events (bit per TRunEvent) and watched variable names.
+    unsigned stopEvents = 0;
+    QStringList stopValues;
+    QString eventHit;
+    void StopOnChanged();
+    void ShowStopEvent(const QString& text);
+    void UpdateEventListeners();
+    void FillStopOnVariables();
+    void AddStopOnValue();
+    void VariableHover(int position, int x, int y);
     QString iAppCaption = "VexoIDE";
     // How the title names the text: the file's name, an example's copy, or nothing.
     QString iCodeCaption;
@@ -350,6 +411,10 @@ private:
     QPlainTextEdit* MemoLog = nullptr;
     QListWidget* lBoxErrors = nullptr;
     QListWidget* lBoxBreaks = nullptr;
+    QWidget* tsStopOn = nullptr;
+    QListWidget* lBoxStopOn = nullptr;
+    QComboBox* cbStopOnVar = nullptr;
+    QPushButton* btStopOnVar = nullptr;
     QListWidget* lBoxCodeVarNames = nullptr;
     QListWidget* lBoxCodeVarValues = nullptr;
     QSlider* TrackBar = nullptr;
@@ -359,7 +424,7 @@ public:
     QAction *AcClose = nullptr, *AcNew = nullptr, *AcLoadCode = nullptr, *AcSaveCode = nullptr,
             *AcSaveCodeAs = nullptr, *AcHelp = nullptr, *AcAbout = nullptr, *AcFontPlus = nullptr,
             *AcFontMinus = nullptr, *AcStart = nullptr, *AcStop = nullptr, *AcPause = nullptr,
-            *AcStep = nullptr, *AcParse = nullptr, *AcFind = nullptr, *AcFindNext = nullptr,
+            *AcStep = nullptr, *AcStepOver = nullptr, *AcStepOut = nullptr, *AcParse = nullptr, *AcFind = nullptr, *AcFindNext = nullptr,
             *AcFindPrev = nullptr, *AcFindReplace = nullptr, *AcAddBreak = nullptr,
             *AcRemoveBreak = nullptr, *AcDebugCode = nullptr, *AcDelayMin = nullptr,
             *AcDelayMax = nullptr, *AcCopy = nullptr, *AcPaste = nullptr, *AcCut = nullptr,

@@ -1,9 +1,13 @@
 // TfrmVexoIDE: the message log, the error list, the variable view and the breakpoint commands.
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <functional>
 
+#include <QComboBox>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -13,7 +17,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uVcTypes.h"
 #include "uVexoCode.h"
+#include "uVexoVM.h"
 #include "uVexoDebugSyneditPlugin.h"
 
 namespace {
@@ -250,41 +256,386 @@ void TfrmVexoIDE::lBoxErrorsDblClick()
     MemoCode->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+// The variable view: frame headings and the values the last step changed stand out.
+const QColor kHeadingBack(230, 230, 180);
+const QColor kChangedBack(255, 200, 110);
+const QString kFoldedMark = QString::fromUtf8("▸ ");
+const QString kOpenMark = QString::fromUtf8("▾ ");
+constexpr int kFrameKeyRole = Qt::UserRole + 1;
+
+// One row of the variable view as both lists show it.
+struct TVarRow {
+    QString name, value, frameKey, tip;
+    int line = 0;  // a heading's frame line, 1-based
+    bool heading = false, changed = false, hidden = false;
+};
+
+// Whether `pos` of a source line lies inside a text literal.
+bool InsideText(const QString& text, qsizetype pos)
+{
+    bool inside = false;
+    for (qsizetype i = 0; i < pos && i < text.size(); ++i)
+        if (text[i] == '"')
+            inside = !inside;
+    return inside;
+}
+}  // namespace
+
+QString TfrmVexoIDE::CallText(int callLine, const QString& function) const
+{
+    const QString fallback = function + "()";
+    if (callLine < 0 || callLine >= MemoCode->lines())
+        return fallback;
+    QString text = MemoCode->text(callLine);
+    const QRegularExpression call("(?<![\\w])" + QRegularExpression::escape(function) + "\\s*\\(",
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (InsideText(text, m.capturedStart()))
+            continue;
+        int depth = 0;
+        bool inText = false;
+        for (qsizetype j = m.capturedEnd() - 1; j < text.size(); ++j) {
+            const QChar c = text[j];
+            if (c == '"')
+                inText = !inText;
+            else if (!inText && c == '(')
+                ++depth;
+            else if (!inText && c == ')' && --depth == 0)
+                return text.mid(m.capturedStart(), j + 1 - m.capturedStart());
+        }
+    }
+    return fallback;
+}
+
 void TfrmVexoIDE::RefreshVariables()
 {
     if (keepVarView)
         return;
-    lBoxCodeVarNames->setUpdatesEnabled(false);
-    lBoxCodeVarValues->setUpdatesEnabled(false);
-    QStringList names, values;
-    if (myProgram) {
-        myProgram->Variables(varViews);
-        for (const vexo::TVarView& v : varViews) {
-            names << QString::fromStdString(v.name);
-            values << "= " + QString::fromStdString(v.value);
+    std::vector<TVarRow> rows;
+    QHash<QString, QString> values;
+    QSet<QString> frames;
+    // A row's value counts as changed when its frame was shown before and the value differs; a
+    // variable new in it counts only when a single statement ran since (after a run at top speed
+    // everything declared meanwhile would light up).
+    const bool oneStep = varBaselineOneStep;
+    varBaselineOneStep = true;
+    auto addVar = [&](const QString& frameKey, const std::string& name, const std::string& value, bool hidden) {
+        TVarRow r;
+        r.name = QString::fromStdString(name);
+        r.value = "= " + QString::fromStdString(value);
+        r.hidden = hidden;
+        const QString key = frameKey + '|' + r.name;
+        if (shownFrames.contains(frameKey)) {
+            auto it = shownValues.constFind(key);
+            r.changed = it == shownValues.constEnd() ? oneStep : *it != r.value;
         }
-        if (!IsRunning()) {
-            names << "Return";
-            values << "= " + QString::fromStdString(myProgram->Return());
+        values.insert(key, r.value);
+        rows.push_back(std::move(r));
+    };
+    vexo::TCompiledEngine* engine = groupedVarView && IsRunning() ? CompiledEngine() : nullptr;
+    if (engine)
+        engine->Frames(frameViews);
+    if (engine && !frameViews.empty()) {
+        // Innermost call first, the program last; each frame under a heading of its own.
+        const int n = static_cast<int>(frameViews.size());
+        for (int k = 0; k < n; ++k) {
+            const vexo::TFrameView& f = frameViews[static_cast<size_t>(k)];
+            const QString fn = f.function ? QString::fromStdString(f.function->Name()) : QString();
+            TVarRow h;
+            h.heading = true;
+            h.frameKey = QString("%1|%2").arg(n - 1 - k).arg(fn);
+            const bool folded = foldedFrames.contains(h.frameKey);
+            if (f.function) {
+                const QString call = CallText(f.callLine, fn);
+                h.name = (folded ? kFoldedMark : kOpenMark) + call;
+                h.value = QString("Zeile %1").arg(f.callLine + 1);
+                h.tip = call + ", aufgerufen in Zeile " + QString::number(f.callLine + 1);
+            } else {
+                h.name = (folded ? kFoldedMark : kOpenMark) + "Programm";
+                h.tip = "Programm";
+            }
+            h.line = f.line + 1;
+            frames.insert(h.frameKey);
+            const QString frameKey = h.frameKey;
+            rows.push_back(std::move(h));
+            for (const vexo::TVarView& v : f.vars)
+                addVar(frameKey, v.name, v.value, folded);
+        }
+    } else if (myProgram) {
+        myProgram->Variables(varViews);
+        const QString frameKey = "0|";
+        for (const vexo::TVarView& v : varViews)
+            addVar(frameKey, v.name, v.value, false);
+        if (IsRunning()) {
+            frames.insert(frameKey);
+        } else {
+            TVarRow r;
+            r.name = "Return";
+            r.value = "= " + QString::fromStdString(myProgram->Return());
+            rows.push_back(std::move(r));
         }
     }
+    // Once the program is over, nothing counts as changed at the next start.
+    if (!IsRunning()) {
+        values.clear();
+        frames.clear();
+        for (TVarRow& r : rows)
+            r.changed = false;
+    }
+    shownValues.swap(values);
+    shownFrames.swap(frames);
+
+    lBoxCodeVarNames->setUpdatesEnabled(false);
+    lBoxCodeVarValues->setUpdatesEnabled(false);
     // Rows are reused in place so that the lists do not flicker or lose their scroll position.
-    auto fill = [](QListWidget* lb, const QStringList& texts) {
-        while (lb->count() > texts.size())
+    auto fill = [&rows](QListWidget* lb, bool names) {
+        const int count = static_cast<int>(rows.size());
+        while (lb->count() > count)
             delete lb->takeItem(lb->count() - 1);
-        for (int i = 0; i < texts.size(); ++i) {
-            if (i < lb->count()) {
-                if (lb->item(i)->text() != texts[i])
-                    lb->item(i)->setText(texts[i]);
-            } else {
-                lb->addItem(texts[i]);
+        for (int i = 0; i < count; ++i) {
+            const TVarRow& r = rows[static_cast<size_t>(i)];
+            QListWidgetItem* item = i < lb->count() ? lb->item(i) : nullptr;
+            if (!item) {
+                item = new QListWidgetItem;
+                lb->addItem(item);
             }
+            const QString& text = names ? r.name : r.value;
+            if (item->text() != text)
+                item->setText(text);
+            if (item->font().bold() != r.heading) {
+                QFont f = item->font();
+                f.setBold(r.heading);
+                item->setFont(f);
+            }
+            const QBrush back = r.heading ? QBrush(kHeadingBack) : r.changed ? QBrush(kChangedBack) : QBrush();
+            if (item->background() != back)
+                item->setBackground(back);
+            if (item->isHidden() != r.hidden)
+                item->setHidden(r.hidden);
+            if (item->data(kFrameKeyRole).toString() != r.frameKey) {
+                item->setData(kFrameKeyRole, r.frameKey);
+                item->setToolTip(r.tip);
+            }
+            if (item->data(Qt::UserRole).toInt() != r.line)
+                item->setData(Qt::UserRole, r.line);
+            // Screen readers hear what the colour shows.
+            const QString said = r.changed ? text + QString::fromUtf8(" (geändert)") : QString();
+            if (item->data(Qt::AccessibleTextRole).toString() != said)
+                item->setData(Qt::AccessibleTextRole, said.isEmpty() ? QVariant() : QVariant(said));
         }
     };
-    fill(lBoxCodeVarNames, names);
-    fill(lBoxCodeVarValues, values);
+    fill(lBoxCodeVarNames, true);
+    fill(lBoxCodeVarValues, false);
     lBoxCodeVarNames->setUpdatesEnabled(true);
     lBoxCodeVarValues->setUpdatesEnabled(true);
+}
+
+void TfrmVexoIDE::VarViewHeadingClicked(int row, bool fold)
+{
+    if (row < 0 || row >= lBoxCodeVarNames->count())
+        return;
+    QListWidgetItem* item = lBoxCodeVarNames->item(row);
+    const QString key = item->data(kFrameKeyRole).toString();
+    if (key.isEmpty())
+        return;
+    if (fold) {
+        if (!foldedFrames.remove(key))
+            foldedFrames.insert(key);
+        RefreshVariables();
+        return;
+    }
+    // Where that frame stands; what executes next stays as it is.
+    const int line = item->data(Qt::UserRole).toInt();
+    if (IsRunning() && !doRun && line > 0)
+        debugPlugin->setFrameLine(line);
+}
+
+int TfrmVexoIDE::FrameMarkedLine() const
+{
+    return debugPlugin->FrameLine();
+}
+
+QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
+{
+    if (!IsRunning() || doRun || name.isEmpty() || line < 1 || !myProgram)
+        return QString();
+    // The function whose body holds the line: the nearest header above, unless an endfunction
+    // comes first.
+    static const QRegularExpression header("^\\s*function\\s+([A-Za-z_]\\w*)",
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression footer("^\\s*endfunction\\b", QRegularExpression::CaseInsensitiveOption);
+    QString function;
+    for (int i = std::min(line, MemoCode->lines()) - 1; i >= 0; --i) {
+        const QString text = MemoCode->text(i);
+        if (const auto m = header.match(text); m.hasMatch()) {
+            function = m.captured(1);
+            break;
+        }
+        if (i < line - 1 && footer.match(text).hasMatch())
+            break;
+    }
+    const std::string wanted = name.toStdString();
+    std::string value;
+    bool found = false;
+    const vexo::TDeclaration* decl = nullptr;
+    if (vexo::TCompiledEngine* engine = CompiledEngine()) {
+        engine->Frames(frameViews);
+        // The innermost active call of that function; the program for a line outside every function.
+        for (const vexo::TFrameView& f : frameViews) {
+            const bool match = function.isEmpty() ? f.function == nullptr
+                                                  : f.function && f.function->Name() == function.toStdString();
+            if (!match)
+                continue;
+            for (const vexo::TVarView& v : f.vars)
+                if (v.name == wanted) {
+                    value = v.value;
+                    found = true;
+                    break;
+                }
+            if (f.function) {
+                auto* fn = const_cast<vexo::TFunction*>(f.function);
+                decl = fn->Return() && fn->Return()->Name() == wanted ? fn->Return() : fn->FindDeclaration(wanted);
+            }
+            break;
+        }
+    } else {
+        // The tree walker knows no frames: the first live variable of that name.
+        myProgram->Variables(varViews);
+        for (const vexo::TVarView& v : varViews)
+            if (v.name == wanted) {
+                value = v.value;
+                found = true;
+                break;
+            }
+    }
+    if (!found)
+        return QString();
+    if (!decl && function.isEmpty())
+        decl = myProgram->FindDeclaration(wanted);
+    QString text = name;
+    if (decl) {
+        const std::string_view type = vexo::TypeName(decl->ValueType());
+        text += " (" + QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())) + ")";
+    }
+    return text + " = " + QString::fromStdString(value);
+}
+
+void TfrmVexoIDE::VariableHover(int position, int x, int y)
+{
+    if (!IsRunning() || doRun || position < 0)
+        return;
+    const QPoint at(x, y);
+    const QString word = MemoCode->wordAtPoint(at);
+    const int line = MemoCode->lineAt(at);
+    const QString text = VariableHoverText(line + 1, word);
+    if (!text.isEmpty())
+        QToolTip::showText(MemoCode->viewport()->mapToGlobal(at), text, MemoCode->viewport());
+}
+
+// ---- halting on events ----
+
+void TfrmVexoIDE::StopOnChanged()
+{
+    stopEvents = 0;
+    stopValues.clear();
+    for (int i = 0; i < lBoxStopOn->count(); ++i) {
+        const QListWidgetItem* item = lBoxStopOn->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const int e = item->data(Qt::UserRole).toInt();
+        if (e == static_cast<int>(vexo::TRunEvent::valueChanged))
+            stopValues << item->data(kFrameKeyRole).toString();
+        else
+            stopEvents |= 1u << e;
+    }
+    const int ticked = static_cast<int>(std::popcount(stopEvents)) + static_cast<int>(stopValues.size());
+    PctrlMsg->setTabText(PctrlMsg->indexOf(tsStopOn),
+                         ticked == 0 ? QString("Anhalten bei") : QString("Anhalten bei (%1)").arg(ticked));
+    UpdateEventListeners();
+}
+
+void TfrmVexoIDE::UpdateEventListeners()
+{
+    ListenToGameEvents(stopEvents != 0);
+    if (!myProgram)
+        return;
+    std::vector<std::string> names;
+    for (const QString& n : stopValues)
+        names.push_back(n.toStdString());
+    if (names.empty())
+        myProgram->OnRunEvent = nullptr;
+    else
+        myProgram->OnRunEvent = [this](vexo::TRunEvent e, const std::string& detail) { RunEventRaised(e, detail); };
+    // The engine compares watched values after every step; with none it does nothing.
+    if (IsRunning())
+        if (vexo::TCompiledEngine* engine = CompiledEngine())
+            engine->Watch(names);
+}
+
+void TfrmVexoIDE::SetStopOn(vexo::TRunEvent event, bool on, const QString& name)
+{
+    const int e = static_cast<int>(event);
+    const bool value = event == vexo::TRunEvent::valueChanged;
+    for (int i = 0; i < lBoxStopOn->count(); ++i) {
+        QListWidgetItem* item = lBoxStopOn->item(i);
+        if (item->data(Qt::UserRole).toInt() == e && (!value || item->data(kFrameKeyRole).toString() == name)) {
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            return;
+        }
+    }
+    if (!value || !on || name.isEmpty())
+        return;
+    auto* item = new QListWidgetItem(QString::fromStdString(vexo::RunEventCaption(event, name.toStdString())));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setData(Qt::UserRole, e);
+    item->setData(kFrameKeyRole, name);
+    item->setCheckState(Qt::Checked);
+    const bool blocked = lBoxStopOn->blockSignals(true);
+    lBoxStopOn->addItem(item);
+    lBoxStopOn->blockSignals(blocked);
+    lBoxStopOn->setCurrentItem(item);
+    StopOnChanged();
+}
+
+void TfrmVexoIDE::AddStopOnValue()
+{
+    const QString name = cbStopOnVar->currentText().trimmed();
+    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
+    if (!identifier.match(name).hasMatch()) {
+        if (InfoBox)
+            InfoBox(QMessageBox::Warning, AppCaption(),
+                    name.isEmpty() ? QString::fromUtf8("Bitte wähle zuerst eine Variable aus.")
+                                   : QString::fromUtf8("„%1“ ist kein Variablenname.").arg(name));
+        return;
+    }
+    SetStopOn(vexo::TRunEvent::valueChanged, true, name);
+}
+
+void TfrmVexoIDE::FillStopOnVariables()
+{
+    QStringList names;
+    auto add = [&names](vexo::TCode& code) {
+        for (int i = 0; i < code.Declarations().Count(); ++i)
+            names << QString::fromStdString(code.Declarations().GetDeclaration(i)->Name());
+    };
+    if (myProgram) {
+        add(*myProgram);
+        for (int i = 0; i < myProgram->FunctionList().Count(); ++i)
+            if (auto* f = myProgram->FunctionList().GetItems(i); IsUserFunction(f)) {
+                for (int p = 0; p < f->Parameter().Count(); ++p)
+                    names << QString::fromStdString(f->Parameter().GetDeclaration(p)->Name());
+                add(*f);
+            }
+    }
+    names.removeAll(QString());
+    names.removeDuplicates();
+    names.sort(Qt::CaseInsensitive);
+    const QString typed = cbStopOnVar->currentText();
+    cbStopOnVar->clear();
+    cbStopOnVar->addItems(names);
+    cbStopOnVar->setEditText(typed);
 }
 
 // ---- breakpoints ----

@@ -4,9 +4,11 @@
 #include <exception>
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
@@ -18,6 +20,12 @@
 #include "uVexoDebugSyneditPlugin.h"
 #include "uVexoParser.h"
 #include "uVexoSandbox.h"
+
+// Functions the learner wrote; the program's own `exit` is written in the language too, but is none.
+bool IsUserFunction(const vexo::TFunction* f)
+{
+    return dynamic_cast<const vexo::TFunctionCode*>(f) && f->Name() != "exit";
+}
 
 namespace {
 // At top speed statements run back to back for a slice this long, then the window's events get
@@ -40,7 +48,12 @@ bool TfrmVexoIDE::ParseCode()
     PctrlMsg->setCurrentWidget(tsMsg);
     redMarkedLine = -1;
     debugPlugin->setCurrentLine(-1);
+    debugPlugin->setFrameLine(-1);
     keepVarView = false;
+    shownValues.clear();
+    shownFrames.clear();
+    stepDepth = -1;
+    eventHit.clear();
     breakHit = -1;
     NewProgram();
     vexo::TMessageLines errors, warnings;
@@ -56,6 +69,13 @@ bool TfrmVexoIDE::ParseCode()
     // A parsed program runs compiled; a shape the compiler does not take runs on the tree.
     if (ok)
         vexo::UseCompiledEngine(*myProgram);
+    // A program with functions of its own shows its variables by frame.
+    groupedVarView = false;
+    if (ok)
+        for (int i = 0; i < myProgram->FunctionList().Count(); ++i)
+            if (IsUserFunction(myProgram->FunctionList().GetItems(i)))
+                groupedVarView = true;
+    FillStopOnVariables();
     debugPlugin->Executables().Clear();
     for (int ind : lineNumbers)
         debugPlugin->Executables().Add(ind + 1);
@@ -88,12 +108,17 @@ void TfrmVexoIDE::StartProgram()
     };
     myProgram->OnStateChanged = [this](vexo::TProgram* p) { ProgramStateChanged(p); };
     myProgram->Run();
+    UpdateEventListeners();
     RefreshVariables();
     ReloadSandBox();
 }
 
 void TfrmVexoIDE::AcStartExecute()
 {
+    ResetStepDepth();
+    eventHit.clear();
+    ShowStopEvent(QString());
+    debugPlugin->setFrameLine(-1);
     if (!IsRunning()) {
         StartProgram();
         // Start runs the first statement even where a breakpoint stands.
@@ -166,6 +191,7 @@ void TfrmVexoIDE::RunTick()
         // Statements run in batches and the clock is read between them: reading it costs as much as
         // a statement. A breakpoint ends a batch at once.
         bool ok = true;
+        varBaselineOneStep = false;
         while ((ok = SafeNext(kStatementsPerClockRead)) && IsRunning() && doRun && delay <= 0) {
             if (slice.nsecsElapsed() >= kTopSpeedSliceNs)
                 break;
@@ -190,6 +216,7 @@ void TfrmVexoIDE::EndRunLoop()
 {
     runTimer->stop();
     inRunLoop = false;
+    ResetStepDepth();
     HoldMessageLog(MemoLog, false);
     ShowRunState();
     UpdateRunActions();
@@ -207,14 +234,62 @@ void TfrmVexoIDE::ShowRunState()
             ShowCaretPosition();
         }
     }
+    debugPlugin->setFrameLine(-1);
     RefreshVariables();
     ReloadSandBox();
+    // The game event the program halted at, named until it goes on.
+    if (!eventHit.isEmpty() && IsRunning() && !doRun) {
+        ShowStopEvent(StopEventMessage());
+        // Its page comes to the front with the event selected, as a breakpoint's does.
+        const QList<QListWidgetItem*> hit = lBoxStopOn->findItems(eventHit, Qt::MatchExactly);
+        if (!hit.isEmpty())
+            lBoxStopOn->setCurrentItem(hit.first());
+        PctrlMsg->setCurrentWidget(tsStopOn);
+    }
     // Lines the message log showed on its way here must not hide the breakpoint's page.
     if (breakHit >= 0 && breakHit < lBoxBreaks->count()) {
         lBoxBreaks->setCurrentRow(breakHit);
         PctrlMsg->setCurrentWidget(tsBreaks);
     }
     breakHit = -1;
+}
+
+void TfrmVexoIDE::RunEventRaised(vexo::TRunEvent event, const std::string& detail)
+{
+    if (event == vexo::TRunEvent::valueChanged) {
+        if (!stopValues.contains(QString::fromStdString(detail)))
+            return;
+    } else if (!(stopEvents & (1u << static_cast<unsigned>(event)))) {
+        return;
+    }
+    // As at a breakpoint: the statement under way finishes, then the program pauses.
+    doRun = false;
+    eventHit = QString::fromStdString(vexo::RunEventCaption(event, detail));
+    if (vexo::TEngine* engine = myProgram ? myProgram->Engine() : nullptr)
+        engine->Interrupt();
+}
+
+// The event the program halted at has a panel of its own at the right of the status bar, shown only
+// while it names one.
+void TfrmVexoIDE::ShowStopEvent(const QString& text)
+{
+    auto* label = statusBar()->findChild<QLabel*>("SBarEvent");
+    if (!label) {
+        if (text.isEmpty())
+            return;
+        label = new QLabel;
+        label->setObjectName("SBarEvent");
+        label->setAccessibleName("Angehalten bei Ereignis");
+        label->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addPermanentWidget(label);
+    }
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QString TfrmVexoIDE::StopEventMessage() const
+{
+    return eventHit.isEmpty() ? QString() : "Angehalten: " + eventHit;
 }
 
 bool TfrmVexoIDE::SafeNext(int steps)
@@ -228,6 +303,12 @@ bool TfrmVexoIDE::SafeNext(int steps)
             for (int i = 0; i < steps && myProgram->Next() && doRun; ++i) {
             }
         }
+        // Step over and step out end once the calls they run through have returned.
+        // After the program's last statement only its end is left: that is run too.
+        if (stepDepth >= 0 && doRun && IsRunning())
+            if (vexo::TCompiledEngine* engine = CompiledEngine();
+                engine && engine->Depth() <= stepDepth && myProgram->CurrentLine() >= 0)
+                doRun = false;
         return true;
     } catch (const std::exception& e) {
         // EVexoFault carries the German text; anything else is reported the same way.
@@ -242,6 +323,8 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
     // stays in view, and the faulting line is marked.
     const int line = CurrentStatementLine() + 1;
     doRun = false;
+    ResetStepDepth();
+    eventHit.clear();
     if (inRunLoop) {
         runTimer->stop();
         inRunLoop = false;
@@ -286,6 +369,9 @@ void TfrmVexoIDE::PauseProgram()
 void TfrmVexoIDE::StepProgram()
 {
     doRun = false;
+    ResetStepDepth();
+    eventHit.clear();
+    ShowStopEvent(QString());
     HoldMessageLog(MemoLog, false);
     if (IsRunning()) {
         if (!SafeNext())
@@ -297,8 +383,59 @@ void TfrmVexoIDE::StepProgram()
     UpdateRunActions();
 }
 
+void TfrmVexoIDE::StepOverProgram()
+{
+    RunToDepth(0);
+}
+
+void TfrmVexoIDE::StepOutProgram()
+{
+    RunToDepth(-1);
+}
+
+// Runs on (at the current speed, halting at breakpoints and ticked events as Start does) until at
+// most the current number of frames plus `delta` are active.
+void TfrmVexoIDE::RunToDepth(int delta)
+{
+    if (IsRunning() && doRun)
+        return;
+    vexo::TCompiledEngine* engine = IsRunning() ? CompiledEngine() : nullptr;
+    // From idle both start the program as Step does; a program the compiler did not take knows no
+    // frames and steps one statement.
+    if (!engine) {
+        StepProgram();
+        return;
+    }
+    stepDepth = std::max(0, engine->Depth() + delta);
+    // At top speed the engine itself ends a batch there; slower, every step is checked.
+    engine->SetStopDepth(stepDepth);
+    eventHit.clear();
+    ShowStopEvent(QString());
+    debugPlugin->setFrameLine(-1);
+    breakHit = -1;
+    doRun = true;
+    UpdateRunActions();
+    RunLoop();
+}
+
+void TfrmVexoIDE::ResetStepDepth()
+{
+    if (stepDepth < 0)
+        return;
+    stepDepth = -1;
+    if (vexo::TCompiledEngine* engine = CompiledEngine())
+        engine->SetStopDepth(-1);
+}
+
+vexo::TCompiledEngine* TfrmVexoIDE::CompiledEngine() const
+{
+    return myProgram ? dynamic_cast<vexo::TCompiledEngine*>(myProgram->Engine()) : nullptr;
+}
+
 void TfrmVexoIDE::StopProgram()
 {
+    ResetStepDepth();
+    eventHit.clear();
     if (!IsRunning())
         return;
     myProgram->stop();
@@ -335,6 +472,8 @@ void TfrmVexoIDE::UpdateRunActions()
     AcStop->setEnabled(running);
     AcPause->setEnabled(running && doRun);
     AcStep->setEnabled(!doRun);
+    AcStepOver->setEnabled(!doRun);
+    AcStepOut->setEnabled(running && !doRun);
     AcParse->setEnabled(!running);
     UpdateSearchActions();
 }
@@ -343,7 +482,7 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
 {
     const int line = ind + 1;
     const int bp = debugPlugin->Breakpoints().IndexOf(line);
-    if (bp >= 0) {
+    if (bp >= 0 && !(stepDepth >= 0 && ReturnPending(ind))) {
         // The run stops before this statement; the window shows the breakpoint once it has paused.
         doRun = false;
         breakHit = bp;
@@ -361,6 +500,17 @@ void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
     }
 }
 
+// A call's body is done and its return is the next step: the engine reports the calling line
+// again, though that statement is not arriving anew.
+bool TfrmVexoIDE::ReturnPending(int ind)
+{
+    vexo::TCompiledEngine* engine = CompiledEngine();
+    if (!engine || engine->Depth() < 2)
+        return false;
+    engine->Frames(frameViews);
+    return !frameViews.empty() && frameViews.front().line != ind;
+}
+
 void TfrmVexoIDE::ProgramCodeError(vexo::TProgram*, int line, const std::string& msg)
 {
     AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)), line + 1);
@@ -372,6 +522,7 @@ void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)
         return;
     if (myProgram->State() == vexo::TProgramState::finished) {
         debugPlugin->setCurrentLine(-1);
+        debugPlugin->setFrameLine(-1);
         doRun = false;
         if (!myProgram->Return().empty())
             sandbox()->return_ = myProgram->Return();

@@ -149,6 +149,21 @@ void PaintIcon(QPainter& p, const QString& n)
         Arrow(p, {3, 3.5}, {11, 8}, kBlue);
         p.setPen(QPen(kInk, 1.2));
         p.drawLine(QPointF(2, 8), QPointF(14, 8));
+    } else if (n == "stepover") {
+        // An arc over a line: the call below runs in one go.
+        p.setPen(QPen(kInk, 1.2));
+        p.drawLine(QPointF(2, 13), QPointF(14, 13));
+        p.setPen(QPen(kBlue, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 4, 9, 10), 0, 180 * 16);
+        Arrow(p, {12, 8}, {12, 10.5}, kBlue);
+    } else if (n == "stepout") {
+        // Up and out of the block the program stands in.
+        p.setPen(QPen(kInk, 1.2));
+        for (int y : {6, 13})
+            p.drawLine(QPointF(2, y), QPointF(9, y));
+        p.drawLine(QPointF(2, 6), QPointF(2, 13));
+        Arrow(p, {6, 10}, {14, 2.5}, kBlue);
     } else if (n == "parse") {
         p.setPen(QPen(kGreen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));

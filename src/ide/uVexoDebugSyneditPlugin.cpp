@@ -53,6 +53,16 @@ void TVexoDebugSyneditPlugin::setCurrentLine(int line)
     Repaint();
 }
 
+void TVexoDebugSyneditPlugin::setFrameLine(int line)
+{
+    if (line == iFrameLine)
+        return;
+    iFrameLine = line;
+    if (line > 0)
+        ed->ensureLineVisible(line - 1);
+    Repaint();
+}
+
 int TVexoDebugSyneditPlugin::ImageIndex(int line) const
 {
     const bool current = line == iCurrentLine;
@@ -77,6 +87,10 @@ void TVexoDebugSyneditPlugin::SpecialLineColors(int line, bool& special, QColor&
         special = true;
         back = CurrentLineBackColor;
         fore = CurrentLineForeColor;
+    } else if (line == iFrameLine) {
+        special = true;
+        back = FrameLineBackColor;
+        fore = FrameLineForeColor;
     } else if (iBreakpoints.isIn(line)) {
         special = true;
         back = BreakpointBackColor;

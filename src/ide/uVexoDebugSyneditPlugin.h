@@ -27,6 +27,9 @@ public:
 
     int CurrentLine() const { return iCurrentLine; }
     void setCurrentLine(int line);
+    // The line a caller's frame stands on, shown apart from the current line; -1 for none.
+    int FrameLine() const { return iFrameLine; }
+    void setFrameLine(int line);
     vexo::TIdList& Breakpoints() { return iBreakpoints; }
     vexo::TIdList& Executables() { return iExecutables; }
 
@@ -42,6 +45,8 @@ public:
     QColor BreakpointBackColor = QColor(0, 255, 255);
     QColor CurrentLineForeColor = QColor(255, 255, 255);
     QColor CurrentLineBackColor = QColor(0, 0, 255);
+    QColor FrameLineForeColor = QColor(0, 0, 0);
+    QColor FrameLineBackColor = QColor(255, 200, 110);
     bool AutoMakeVisible = true;
 
     // Fired after an edit shifted or dropped entries of the line lists.
@@ -72,6 +77,7 @@ private:
 
     QsciScintilla* ed;
     int iCurrentLine = -1;
+    int iFrameLine = -1;
     vexo::TIdList iBreakpoints;
     vexo::TIdList iExecutables;
     QList<QImage> iImages;
