@@ -1,5 +1,6 @@
 // TfrmBrixelBuilderIDE: the product window with the game view.
 #include "fBrixelBuilderIDE.h"
+#include "uTickCount.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -79,6 +80,9 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
 
 TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
 {
+    if (timeline)
+        vexo::SetTickSource({});
+    timeline.reset();
     // The program tree calls into the sandbox; it goes first.
     ReleaseProgram();
     if (sb) {
@@ -166,8 +170,12 @@ void TfrmBrixelBuilderIDE::createGameView()
         a->setIcon(ActionIcon(icon));
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, k] {
-            if (sb)
-                sb->lKey = k;
+            if (!sb)
+                return;
+            sb->lKey = k;
+            // The key goes into the history with the step it comes before.
+            if (timeline && IsRunning())
+                timeline->Key(runStep + 1, k);
         });
         addAction(a);
         return a;
@@ -280,6 +288,56 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
     setNumber(LPunkte, sb->points);
     setNumber(LLevel, sb->level);
     setNumber(LReihen, sb->lines);
+}
+
+void TfrmBrixelBuilderIDE::HistoryStart()
+{
+    timeline.reset();
+    auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
+    if (!vm || !sb)
+        return;
+    timeline = std::make_unique<vexo::TTimeline>();
+    timeline->Start(*vm, *sb);
+    // The clock the program reads: recorded while steps run, handed back while the history runs
+    // them again; what the window itself shows reads the clock as it is.
+    vexo::SetTickSource([this] {
+        if (timeline && timeline->Replaying())
+            return timeline->ReplayTick();
+        const std::uint32_t t = vexo::SystemTickCount();
+        if (timeline && inSteps && !replaying)
+            timeline->Tick(t);
+        return t;
+    });
+}
+
+void TfrmBrixelBuilderIDE::HistoryStepped(long long step)
+{
+    if (timeline && !replaying)
+        timeline->Stepped(step);
+}
+
+long long TfrmBrixelBuilderIDE::HistoryLast() const
+{
+    return timeline ? timeline->Last() : -1;
+}
+
+bool TfrmBrixelBuilderIDE::HistorySeek(long long step)
+{
+    auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
+    if (!timeline || !vm)
+        return false;
+    return timeline->Seek(step, [vm](long long count) {
+        long long done = 0;
+        bool going = true;
+        vm->NextSteps(count, done, going);
+        return done;
+    });
+}
+
+void TfrmBrixelBuilderIDE::HistoryBranch()
+{
+    if (timeline)
+        timeline->Branch();
 }
 
 void TfrmBrixelBuilderIDE::ResetSandBox()

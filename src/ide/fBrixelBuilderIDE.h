@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fVexoIDE.h"
+#include "uTimeline.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,12 +49,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void HistoryStart() override;
+    void HistoryStepped(long long step) override;
+    long long HistoryLast() const override;
+    bool HistorySeek(long long step) override;
+    void HistoryBranch() override;
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
     void createGameView();
 
     std::unique_ptr<vexo::TSandboxBrixel> sb;
+    // The history of the current run, for going back (null on the tree engine).
+    std::unique_ptr<vexo::TTimeline> timeline;
     QWidget* PnGrid = nullptr;
     TDrawGrid* dg = nullptr;
     TDrawGrid* dgVorschau = nullptr;

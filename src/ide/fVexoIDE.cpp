@@ -183,6 +183,9 @@ void TfrmVexoIDE::createActions()
                             Qt::SHIFT | Qt::Key_F7, "stepover");
     AcStepOut = makeAction("AcStepOut", "Run", "Schritt he&raus",
                            "Bis zum Ende der aktuellen Funktion ausführen", Qt::CTRL | Qt::Key_F7, "stepout");
+    AcStepBack = makeAction("AcStepBack", "Run", "Schritt &zurück",
+                            "Geht eine Anweisung zurück: Programm und Spiel wie davor",
+                            Qt::CTRL | Qt::SHIFT | Qt::Key_F7, "stepback");
     AcParse = makeAction("AcParse", "Run", "P&arse", "Überprüft das Programm auf Korrektheit", Qt::Key_F9, "parse");
     AcFind = makeAction("AcFind", "", "&Suchen", "Suchen", Qt::CTRL | Qt::Key_F, "find");
     AcFindNext = makeAction("AcFindNext", "", "&Nächsten Suchen", "Nächstes Vorkommen suchen", Qt::Key_F3, "findnext");
@@ -211,6 +214,7 @@ void TfrmVexoIDE::createActions()
     AcStop->setEnabled(false);
     AcPause->setEnabled(false);
     AcStepOut->setEnabled(false);
+    AcStepBack->setEnabled(false);
 
     connect(AcClose, &QAction::triggered, this, &QWidget::close);
     connect(AcAbout, &QAction::triggered, this, [this] { ShowAbout(); });
@@ -226,6 +230,7 @@ void TfrmVexoIDE::createActions()
     connect(AcStep, &QAction::triggered, this, &TfrmVexoIDE::StepProgram);
     connect(AcStepOver, &QAction::triggered, this, &TfrmVexoIDE::StepOverProgram);
     connect(AcStepOut, &QAction::triggered, this, &TfrmVexoIDE::StepOutProgram);
+    connect(AcStepBack, &QAction::triggered, this, &TfrmVexoIDE::StepBackProgram);
     connect(AcParse, &QAction::triggered, this, [this] { ParseCode(); });
     connect(AcAddBreak, &QAction::triggered, this, &TfrmVexoIDE::AcAddBreakExecute);
     connect(AcRemoveBreak, &QAction::triggered, this, &TfrmVexoIDE::AcRemoveBreakExecute);
@@ -307,7 +312,7 @@ void TfrmVexoIDE::createMenus()
     connect(acShowProgramBar, &QAction::toggled, PnTools, &QWidget::setVisible);
     menuProgram = mb->addMenu("&Programm");
     menuProgram->setObjectName("MIProgram");
-    menuProgram->addActions({AcStart, AcPause, AcStep, AcStepOver, AcStepOut, AcStop, AcParse});
+    menuProgram->addActions({AcStart, AcPause, AcStep, AcStepOver, AcStepOut, AcStepBack, AcStop, AcParse});
     menuProgram->addSeparator();
     menuProgram->addActions({AcDelayMax, AcDelayMin});
     m = mb->addMenu("&?");
@@ -356,7 +361,7 @@ void TfrmVexoIDE::createLayout()
     ToolBar->addSeparator();
     ToolBar->addActions({AcAddBreak, AcRemoveBreak});
     ToolBar->addSeparator();
-    ToolBar->addActions({AcStart, AcStop, AcPause, AcStep, AcStepOver, AcStepOut, AcParse});
+    ToolBar->addActions({AcStart, AcStop, AcPause, AcStep, AcStepOver, AcStepOut, AcStepBack, AcParse});
     ToolBar->addSeparator();
     ToolBar->addActions({AcHelp, AcAbout});
 
@@ -495,6 +500,7 @@ void TfrmVexoIDE::createLayout()
     makeButton("BtStep", AcStep);
     makeButton("BtStepOver", AcStepOver);
     makeButton("BtStepOut", AcStepOut);
+    makeButton("BtStepBack", AcStepBack);
     auto* bar = new QLabel("|");
     bar->setObjectName("LSep");
     tl->addWidget(bar);
@@ -729,14 +735,14 @@ void TfrmVexoIDE::FormCreate()
     NewProgram();
     MemoCode->clear();
     FlattenPageControl(PctrlMsg);
-    for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtStepOver", "BtStepOut", "BtCheck"}) {
+    for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtStepOver", "BtStepOut", "BtStepBack", "BtCheck"}) {
         auto* b = findChild<QPushButton*>(name);
         auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>());
         const QString caption =
             QString(a->text()).remove('&') + " " + a->shortcut().toString(QKeySequence::NativeText);
         b->setAccessibleName(caption);
         const int height = std::max(26, b->fontMetrics().height() + 10);
-        if (a == AcStepOver || a == AcStepOut) {
+        if (a == AcStepOver || a == AcStepOut || a == AcStepBack) {
             // Only their icons: with captions the bar would take another row on a small screen, and
             // the menu and the tool bar name them.
             b->setToolTip(caption);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +161,7 @@ public:
     // until the current function has returned to its caller (in the program: on to the end or the
     // next halt). Both run at the current speed and halt at breakpoints on the way.
     void StepOverProgram();
+    void StepBackProgram();
     void StepOutProgram();
     void StopProgram();
     // A run event from the sandbox or the engine; pauses the program after the statement under way
@@ -213,6 +215,29 @@ public:
     std::function<void(const QString& msg)> FaultBox;
 
 protected:
+    // ---- the run's history, where the window keeps one (the game window does) ----
+    virtual void HistoryStart() {}
+    virtual void HistoryStepped(long long step) { (void)step; }
+    // The steps recorded, or -1 without a history.
+    virtual long long HistoryLast() const { return -1; }
+    // Brings program and game to the state after `step` steps; false where that cannot be.
+    virtual bool HistorySeek(long long step) { (void)step; return false; }
+    // The run goes on live from the current step: the recorded future is dropped.
+    virtual void HistoryBranch() {}
+    // Steps run in the current run (the one under way counts while a batch runs).
+    long long runStep = 0;
+    long long batchDone = 0;
+    // True while steps run (the clock readings the program takes are recorded then).
+    bool inSteps = false;
+    // True while the history runs steps again: nothing of it is shown.
+    bool replaying = false;
+    // Goes to the state after `step` steps of the history and shows it.
+    bool GoToStep(long long step);
+    // The messages of the run with the step that sent each, so that the log follows the history
+    // (the newest kMessageHistory; the log itself keeps fewer).
+    std::deque<std::pair<long long, QString>> messageHistory;
+    static constexpr std::size_t kMessageHistory = 200000;
+
     // The base create handler: runs after the product window has made its sandbox.
     void FormCreate();
     void showEvent(QShowEvent* e) override;
@@ -424,7 +449,7 @@ public:
     QAction *AcClose = nullptr, *AcNew = nullptr, *AcLoadCode = nullptr, *AcSaveCode = nullptr,
             *AcSaveCodeAs = nullptr, *AcHelp = nullptr, *AcAbout = nullptr, *AcFontPlus = nullptr,
             *AcFontMinus = nullptr, *AcStart = nullptr, *AcStop = nullptr, *AcPause = nullptr,
-            *AcStep = nullptr, *AcStepOver = nullptr, *AcStepOut = nullptr, *AcParse = nullptr, *AcFind = nullptr, *AcFindNext = nullptr,
+            *AcStep = nullptr, *AcStepBack = nullptr, *AcStepOver = nullptr, *AcStepOut = nullptr, *AcParse = nullptr, *AcFind = nullptr, *AcFindNext = nullptr,
             *AcFindPrev = nullptr, *AcFindReplace = nullptr, *AcAddBreak = nullptr,
             *AcRemoveBreak = nullptr, *AcDebugCode = nullptr, *AcDelayMin = nullptr,
             *AcDelayMax = nullptr, *AcCopy = nullptr, *AcPaste = nullptr, *AcCut = nullptr,

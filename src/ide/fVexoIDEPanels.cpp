@@ -238,7 +238,16 @@ void TfrmVexoIDE::AddErrors(const std::vector<std::pair<QString, int>>& list)
 
 void TfrmVexoIDE::SandboxMessage(const std::string& msg)
 {
-    AddMessage(QString::fromStdString(msg));
+    // A message sent again while the history replays is shown from the history instead.
+    if (replaying)
+        return;
+    const QString text = QString::fromStdString(msg);
+    if (IsRunning()) {
+        messageHistory.emplace_back(runStep + batchDone, text);
+        if (messageHistory.size() > kMessageHistory)
+            messageHistory.pop_front();
+    }
+    AddMessage(text);
 }
 
 void TfrmVexoIDE::lBoxErrorsDblClick()

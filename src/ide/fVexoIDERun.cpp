@@ -107,7 +107,11 @@ void TfrmVexoIDE::StartProgram()
         ProgramCodeError(p, line, msg);
     };
     myProgram->OnStateChanged = [this](vexo::TProgram* p) { ProgramStateChanged(p); };
+    runStep = 0;
+    batchDone = 0;
+    messageHistory.clear();
     myProgram->Run();
+    HistoryStart();
     UpdateEventListeners();
     RefreshVariables();
     ReloadSandBox();
@@ -294,13 +298,33 @@ QString TfrmVexoIDE::StopEventMessage() const
 
 bool TfrmVexoIDE::SafeNext(int steps)
 {
+    // Live steps from an earlier point of the history make a new history from there.
+    if (runStep < HistoryLast()) {
+        HistoryBranch();
+        while (!messageHistory.empty() && messageHistory.back().first > runStep)
+            messageHistory.pop_back();
+    }
+    struct TInSteps {
+        TfrmVexoIDE* w;
+        ~TInSteps()
+        {
+            w->runStep += w->batchDone;
+            w->batchDone = 0;
+            w->inSteps = false;
+            w->HistoryStepped(w->runStep);
+        }
+    } inStepsGuard{this};
+    inSteps = true;
+    batchDone = 0;
     try {
         if (vexo::TEngine* engine = myProgram->Engine(); engine && steps > 1) {
-            long long done = 0;
             bool going = true;
-            engine->NextSteps(steps, done, going);
+            engine->NextSteps(steps, batchDone, going);
         } else {
-            for (int i = 0; i < steps && myProgram->Next() && doRun; ++i) {
+            for (int i = 0; i < steps; ++i) {
+                ++batchDone;
+                if (!myProgram->Next() || !doRun)
+                    break;
             }
         }
         // Step over and step out end once the calls they run through have returned.
@@ -373,6 +397,11 @@ void TfrmVexoIDE::StepProgram()
     eventHit.clear();
     ShowStopEvent(QString());
     HoldMessageLog(MemoLog, false);
+    if (IsRunning() && runStep < HistoryLast()) {
+        // Forward on the recorded history: the same step as before.
+        GoToStep(runStep + 1);
+        return;
+    }
     if (IsRunning()) {
         if (!SafeNext())
             return;
@@ -381,6 +410,50 @@ void TfrmVexoIDE::StepProgram()
     }
     ShowRunState();
     UpdateRunActions();
+}
+
+void TfrmVexoIDE::StepBackProgram()
+{
+    if (!IsRunning() || doRun || runStep <= 0)
+        return;
+    GoToStep(runStep - 1);
+}
+
+bool TfrmVexoIDE::GoToStep(long long step)
+{
+    // The steps run again silently: no line, event or board repaint on the way.
+    auto lineHandler = std::move(myProgram->OnLineNumber);
+    myProgram->OnLineNumber = nullptr;
+    auto eventHandler = std::move(myProgram->OnRunEvent);
+    myProgram->OnRunEvent = nullptr;
+    ListenToGameEvents(false);
+    replaying = true;
+    inSteps = true;
+    bool ok = false;
+    try {
+        ok = HistorySeek(step);
+    } catch (const std::exception& e) {
+        ok = false;
+    }
+    inSteps = false;
+    replaying = false;
+    if (myProgram) {
+        myProgram->OnLineNumber = std::move(lineHandler);
+        myProgram->OnRunEvent = std::move(eventHandler);
+    }
+    UpdateEventListeners();
+    if (ok)
+        runStep = step;
+    // The log shows what the program had sent by then.
+    HoldMessageLog(MemoLog, true);
+    ClearMessageLog(MemoLog);
+    for (const auto& [at, text] : messageHistory)
+        if (at <= runStep)
+            AddMessage(text);
+    HoldMessageLog(MemoLog, false);
+    ShowRunState();
+    UpdateRunActions();
+    return ok;
 }
 
 void TfrmVexoIDE::StepOverProgram()
@@ -474,6 +547,7 @@ void TfrmVexoIDE::UpdateRunActions()
     AcStep->setEnabled(!doRun);
     AcStepOver->setEnabled(!doRun);
     AcStepOut->setEnabled(running && !doRun);
+    AcStepBack->setEnabled(running && !doRun && runStep > 0 && HistoryLast() >= 0);
     AcParse->setEnabled(!running);
     UpdateSearchActions();
 }

@@ -164,6 +164,12 @@ void PaintIcon(QPainter& p, const QString& n)
             p.drawLine(QPointF(2, y), QPointF(9, y));
         p.drawLine(QPointF(2, 6), QPointF(2, 13));
         Arrow(p, {6, 10}, {14, 2.5}, kBlue);
+    } else if (n == "stepback") {
+        // Back up to the line before.
+        p.setPen(QPen(kInk, 1.2));
+        for (int y : {3, 13})
+            p.drawLine(QPointF(2, y), QPointF(14, y));
+        Arrow(p, {11, 11.5}, {4, 6}, kBlue);
     } else if (n == "parse") {
         p.setPen(QPen(kGreen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
