@@ -432,8 +432,8 @@ bool TfrmVexoIDE::GoToStep(long long step)
     bool ok = false;
     try {
         ok = HistorySeek(step);
-    } catch (const std::exception& e) {
-        ok = false;
+    } catch (const std::exception&) {
+        ok = false;  // the state stays where the replay stopped; the run is shown from there
     }
     inSteps = false;
     replaying = false;

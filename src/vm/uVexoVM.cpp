@@ -157,7 +157,6 @@ public:
     std::vector<TCallSite> sites;
     std::vector<TFunctionInfo> fns;
     std::vector<const TFunction*> scopeOwner;  // per scope: null for the program
-    std::vector<int> programSlots;
     TVmState st;
     std::vector<TValue> initial;  // constants in place, everything else empty
 
@@ -172,6 +171,8 @@ private:
 
     void checkWatches();
     void addScope(int scope, std::vector<TVarView>& out) const;
+    // An active call's `result`, parameters and locals, in the order they came to be.
+    void addFunction(const TFunctionInfo& f, std::vector<TVarView>& out) const;
 
     ops::TOpScratch scratch;
     std::string conv;
@@ -624,34 +625,26 @@ void TVm::Frames(std::vector<TFrameView>& out) const {
             const TFunctionInfo& f = fns[static_cast<std::size_t>(site.fn)];
             view.function = f.fn;
             view.callLine = k > 0 ? st.frames[k - 1].curLine : -1;
-            view.vars.push_back({slots[static_cast<std::size_t>(f.result)].name, st.vals[static_cast<std::size_t>(f.result)].text()});
-            for (int p : f.params)
-                view.vars.push_back({slots[static_cast<std::size_t>(p)].name, st.vals[static_cast<std::size_t>(p)].text()});
-            addScope(f.scope, view.vars);
+            addFunction(f, view.vars);
         }
         out.push_back(std::move(view));
     }
 }
 
+void TVm::addFunction(const TFunctionInfo& f, std::vector<TVarView>& out) const {
+    // `result` and the parameters are made at the call, first and in this order.
+    out.push_back({slots[static_cast<std::size_t>(f.result)].name, st.vals[static_cast<std::size_t>(f.result)].text()});
+    for (int p : f.params)
+        out.push_back({slots[static_cast<std::size_t>(p)].name, st.vals[static_cast<std::size_t>(p)].text()});
+    addScope(f.scope, out);
+}
+
 void TVm::Variables(std::vector<TVarView>& out) const {
-    auto add = [&](int scope) {
-        for (int s : st.order[static_cast<std::size_t>(scope)])
-            out.push_back({slots[static_cast<std::size_t>(s)].name, st.vals[static_cast<std::size_t>(s)].text()});
-    };
     if (st.order.empty()) return;
-    add(0);
-    TFunctionList& list = prog.FunctionList();
-    for (int i = 0; i < list.Count(); ++i)
-        for (std::size_t k = 0; k < fns.size(); ++k) {
-            const TFunctionInfo& f = fns[k];
-            if (f.fn != list.GetItems(i)) continue;
-            if (st.active[k]) {
-                out.push_back({slots[static_cast<std::size_t>(f.result)].name, st.vals[static_cast<std::size_t>(f.result)].text()});
-                for (int p : f.params)
-                    out.push_back({slots[static_cast<std::size_t>(p)].name, st.vals[static_cast<std::size_t>(p)].text()});
-            }
-            add(f.scope);
-        }
+    addScope(0, out);
+    // The functions were compiled in the order of the program's function list.
+    for (std::size_t k = 0; k < fns.size(); ++k)
+        if (st.active[k]) addFunction(fns[k], out);
 }
 
 // ---- compiling --------------------------------------------------------------------------------
@@ -706,9 +699,6 @@ public:
             ret.a = static_cast<int>(i);
             emit(ret);
         }
-        vm.programSlots.clear();
-        for (std::size_t s = 0; s < vm.slots.size(); ++s)
-            if (vm.slots[s].scope == 0) vm.programSlots.push_back(static_cast<int>(s));
     }
 
 private:
