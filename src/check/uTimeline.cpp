@@ -50,7 +50,10 @@ void TTimeline::Stepped(long long step) {
     if (step - points.back()->step >= spacing) take(step);
 }
 
-void TTimeline::Mark(long long step, TRunEvent event) { marks.emplace(step, event); }
+void TTimeline::Mark(long long step, TMarkKind kind) {
+    marks.emplace(step, kind);
+    if (marks.size() > kMaxMarks) marks.erase(marks.begin());
+}
 
 void TTimeline::take(long long step) {
     auto p = std::make_unique<TPoint>();

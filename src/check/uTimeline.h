@@ -17,6 +17,9 @@
 
 namespace vexo {
 
+// What a mark on the timeline stands for.
+enum class TMarkKind : std::uint8_t { rowDeleted, stoneLanded, error };
+
 class TTimeline {
 public:
     // `budget`: the bytes the snapshots may take; beyond it every second one goes and the spacing
@@ -32,8 +35,10 @@ public:
     void Tick(std::uint32_t value);
     // After the live run's step `step` (from 1): takes a snapshot when one is due.
     void Stepped(long long step);
-    // Something worth a mark on the timeline happened in step `step`.
-    void Mark(long long step, TRunEvent event);
+    // Something worth a mark on the timeline happened in step `step`. The newest kMaxMarks are
+    // kept (a program that lands stones in a tight loop makes millions).
+    void Mark(long long step, TMarkKind kind);
+    static constexpr std::size_t kMaxMarks = 100000;
 
     // The steps recorded so far, and the step the program and game stand at now.
     long long Last() const { return last; }
@@ -53,7 +58,7 @@ public:
     bool Replaying() const { return replaying; }
 
     const std::map<long long, TKey>& Keys() const { return keys; }
-    const std::multimap<long long, TRunEvent>& Marks() const { return marks; }
+    const std::multimap<long long, TMarkKind>& Marks() const { return marks; }
     // Run-length coded clock readings, as a recording holds them.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Ticks() const { return ticks; }
     // Bytes the history holds (snapshots, readings, keys, marks).
@@ -75,7 +80,7 @@ private:
     long long spacing;
     long long last = 0;
     std::map<long long, TKey> keys;
-    std::multimap<long long, TRunEvent> marks;
+    std::multimap<long long, TMarkKind> marks;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
     long long position = 0;
     // The state stands on the recorded history at `position` (false after a replay went astray).

@@ -265,6 +265,13 @@ public:
     bool Next();
     void Finish() override;
     void stop() { doStop = true; }
+    // Makes a program that ended running again, for an engine put back to an earlier step of its
+    // run (a history's snapshot): the stop request and the result of the end are gone.
+    void Reopen() {
+        doStop = false;
+        iReturn.clear();
+        setState(TProgramState::running);
+    }
     bool stopRequested() const { return doStop; }
     // Hands the running of the program to `engine` (null: the tree's own statements run it). Set it
     // after the program is parsed and before Run.

@@ -74,13 +74,26 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
     createGameView();
     sb = std::make_unique<vexo::TSandboxBrixel>();
     sb->OnRefresh = [this](vexo::TSandboxBrixel*) { SandboxRefresh(); };
+    sb->OnEvent = [this](vexo::TRunEvent e) {
+        if (replaying)
+            return;
+        if (timeline && inSteps) {
+            if (e == vexo::TRunEvent::rowDeleted)
+                timeline->Mark(runStep + batchDone, vexo::TMarkKind::rowDeleted);
+            else if (e == vexo::TRunEvent::stoneLanded)
+                timeline->Mark(runStep + batchDone, vexo::TMarkKind::stoneLanded);
+        }
+        if (listenGame)
+            RunEventRaised(e, std::string());
+    };
     sb->Field.SetSize(dg->ColCount(), dg->RowCount());
     FormCreate();
 }
 
 TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
 {
-    if (timeline)
+    // The clock source refers to this window.
+    if (tickSourceSet)
         vexo::SetTickSource({});
     timeline.reset();
     // The program tree calls into the sandbox; it goes first.
@@ -172,6 +185,11 @@ void TfrmBrixelBuilderIDE::createGameView()
         connect(a, &QAction::triggered, this, [this, k] {
             if (!sb)
                 return;
+            // A key pressed at an earlier step of the history starts a new one from there.
+            if (timeline && IsRunning() && runStep < timeline->Last()) {
+                BranchHistory();
+                UpdateTimelineBar();
+            }
             sb->lKey = k;
             // The key goes into the history with the step it comes before.
             if (timeline && IsRunning())
@@ -300,6 +318,7 @@ void TfrmBrixelBuilderIDE::HistoryStart()
     timeline->Start(*vm, *sb);
     // The clock the program reads: recorded while steps run, handed back while the history runs
     // them again; what the window itself shows reads the clock as it is.
+    tickSourceSet = true;
     vexo::SetTickSource([this] {
         if (timeline && timeline->Replaying())
             return timeline->ReplayTick();
@@ -340,6 +359,34 @@ void TfrmBrixelBuilderIDE::HistoryBranch()
         timeline->Branch();
 }
 
+void TfrmBrixelBuilderIDE::HistoryClear()
+{
+    timeline.reset();
+}
+
+void TfrmBrixelBuilderIDE::HistoryMark(long long step, TTimelineBar::TMarkKind kind)
+{
+    if (timeline && kind == TTimelineBar::mkError)
+        timeline->Mark(step, vexo::TMarkKind::error);
+}
+
+std::size_t TfrmBrixelBuilderIDE::HistoryMarkCount() const
+{
+    return timeline ? timeline->Marks().size() : 0;
+}
+
+void TfrmBrixelBuilderIDE::HistoryMarks(std::vector<TTimelineBar::TMark>& out) const
+{
+    out.clear();
+    if (!timeline)
+        return;
+    out.reserve(timeline->Marks().size());
+    for (const auto& [step, kind] : timeline->Marks())
+        out.push_back({step, kind == vexo::TMarkKind::rowDeleted    ? TTimelineBar::mkRowDeleted
+                             : kind == vexo::TMarkKind::stoneLanded ? TTimelineBar::mkStoneLanded
+                                                                    : TTimelineBar::mkError});
+}
+
 void TfrmBrixelBuilderIDE::ResetSandBox()
 {
     if (!sb)
@@ -353,12 +400,7 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
 
 void TfrmBrixelBuilderIDE::ListenToGameEvents(bool on)
 {
-    if (!sb)
-        return;
-    if (on)
-        sb->OnEvent = [this](vexo::TRunEvent e) { RunEventRaised(e, std::string()); };
-    else
-        sb->OnEvent = nullptr;
+    listenGame = on;
 }
 
 void TfrmBrixelBuilderIDE::SandboxRefresh()

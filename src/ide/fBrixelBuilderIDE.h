@@ -54,6 +54,10 @@ protected:
     long long HistoryLast() const override;
     bool HistorySeek(long long step) override;
     void HistoryBranch() override;
+    void HistoryClear() override;
+    void HistoryMark(long long step, TTimelineBar::TMarkKind kind) override;
+    std::size_t HistoryMarkCount() const override;
+    void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const override;
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
@@ -70,6 +74,10 @@ private:
     QLabel* LReihen = nullptr;
     QCheckBox* cbVirtual = nullptr;
     QListWidget* LBoxSysVars = nullptr;
+    // The game's events pause the program only while one is ticked on "Anhalten bei"; the
+    // timeline's marks take them always.
+    bool listenGame = false;
+    bool tickSourceSet = false;
     // Made on first use, kept until the window goes.
     TfrmSplash* frmSplash = nullptr;
     TfrmAbout* frmAbout = nullptr;

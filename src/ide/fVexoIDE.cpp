@@ -130,6 +130,9 @@ TfrmVexoIDE::~TfrmVexoIDE()
 
 void TfrmVexoIDE::ReleaseProgram()
 {
+    // The history belongs to the program that goes.
+    HistoryClear();
+    historyLimit = -1;
     runTimer->stop();
     inRunLoop = false;
     if (!myProgram)
@@ -480,7 +483,7 @@ void TfrmVexoIDE::createLayout()
     toolsPolicy.setHeightForWidth(true);
     PnTools->setSizePolicy(toolsPolicy);
     auto* tl = new TFlowLayout(PnTools, 4);
-    tl->setContentsMargins(6, 7, 6, 7);
+    tl->setContentsMargins(6, 7, 6, 2);
     auto makeButton = [&](const QString& name, QAction* a) {
         auto* b = new QPushButton;
         b->setObjectName(name);
@@ -506,6 +509,30 @@ void TfrmVexoIDE::createLayout()
     tl->addWidget(bar);
     makeButton("BtCheck", AcParse);
     rl->addWidget(PnTools);
+
+    // The timeline: the run's history from its first statement to now, with marks where rows went,
+    // stones landed and errors came; dragging or clicking shows the state at that step.
+    PnTimeline = new QWidget;
+    PnTimeline->setObjectName("PnTimeline");
+    auto* tll = new QHBoxLayout(PnTimeline);
+    tll->setContentsMargins(6, 0, 6, 2);
+    tll->setSpacing(6);
+    auto* timelineLabel = new QLabel("&Zeitleiste");
+    timelineLabel->setObjectName("LTimeline");
+    TimelineBar = new TTimelineBar;
+    TimelineBar->setObjectName("TimelineBar");
+    TimelineBar->setToolTip(QString::fromUtf8("Zeitleiste: Ziehen oder Klicken zeigt den Lauf bei diesem Schritt; "
+                                              "Pfeiltasten ein Schritt, Strg+Pfeil zur nächsten Marke"));
+    timelineLabel->setBuddy(TimelineBar);
+    LTimelineStep = new QLabel;
+    LTimelineStep->setObjectName("LTimelineStep");
+    LTimelineStep->setMinimumWidth(LTimelineStep->fontMetrics().horizontalAdvance("Schritt 999.999.999 / 999.999.999"));
+    LTimelineStep->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    tll->addWidget(timelineLabel);
+    tll->addWidget(TimelineBar, 1);
+    tll->addWidget(LTimelineStep);
+    connect(TimelineBar, &TTimelineBar::seekRequested, this, &TfrmVexoIDE::TimelineSeek);
+    rl->addWidget(PnTimeline);
 
     SplitterMessages = new TDottedSplitter(Qt::Vertical);
     SplitterMessages->setObjectName("SplitterMessages");
@@ -608,6 +635,8 @@ void TfrmVexoIDE::createLayout()
         {btMin, QString::fromUtf8("Höchste Ausführungsgeschwindigkeit")},
         {ToolBar, "Werkzeugleiste"},
         {PnTools, "Programmleiste"},
+        {TimelineBar, "Zeitleiste"},
+        {LTimelineStep, "Schritt in der Zeitleiste"},
         {sb, "Statusleiste"},
     };
     for (const auto& [widget, name] : names)
@@ -927,6 +956,11 @@ void TfrmVexoIDE::UpdateCaretStatus()
 
 void TfrmVexoIDE::MemoCodeChange()
 {
+    // A changed text has no history: the recorded steps were those of the old one.
+    if (!IsRunning() && HistoryLast() >= 0) {
+        HistoryClear();
+        UpdateRunActions();
+    }
     const bool modified = IsCodeModified();
     AcSaveCode->setEnabled(modified);
     UpdateCaption(modified);

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include "uTextCodec.h"
+#include "uTimelineBar.h"
 #include "uVexoVM.h"
 
 class QAction;
@@ -82,8 +83,8 @@ public:
     virtual void ReloadSandBox() = 0;
     // Puts the sandbox's world into the state a new run starts from; called before every start.
     virtual void ResetSandBox() {}
-    // Connects (or disconnects) the sandbox's game events to RunEventRaised; only while an event
-    // of the game world is ticked on the page "Anhalten bei", so that nothing else pays for them.
+    // Hands (or stops handing) the sandbox's game events to RunEventRaised; only while an event of
+    // the game world is ticked on the page "Anhalten bei".
     virtual void ListenToGameEvents(bool on) { (void)on; }
     virtual QWidget* getSplash() = 0;
     virtual std::string getUpdateUrl() = 0;
@@ -224,6 +225,27 @@ protected:
     virtual bool HistorySeek(long long step) { (void)step; return false; }
     // The run goes on live from the current step: the recorded future is dropped.
     virtual void HistoryBranch() {}
+    // Forgets the history (the text it belongs to changed, or a new program was made).
+    virtual void HistoryClear() {}
+    // Marks on the timeline: one is set at a step, the bar asks for them all (with their number,
+    // which says whether they changed).
+    virtual void HistoryMark(long long step, TTimelineBar::TMarkKind kind) { (void)step; (void)kind; }
+    virtual std::size_t HistoryMarkCount() const { return 0; }
+    virtual void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const { out.clear(); }
+    // How many steps a run may go now (a recording being played may hold it back); 0 pauses it.
+    virtual long long HistoryAllows(long long wanted) { return wanted; }
+    // The newest step that can be shown: the run's last, except that a step that ended the program
+    // (its end, an error, a fault) cannot be stood after; -1 without a history.
+    long long HistoryEnd() const;
+    long long historyLimit = -1;  // -1: no such step
+    // Whether the history can be gone through now (paused, or ended with a history kept).
+    bool HistoryBrowsable() const;
+    // The timeline bar follows the run; a request from it goes to the step (several while
+    // dragging are taken as the last one).
+    void UpdateTimelineBar();
+    void TimelineSeek(long long step);
+    long long pendingSeek = -1;
+    std::size_t shownMarks = static_cast<std::size_t>(-1);
     // Steps run in the current run (the one under way counts while a batch runs).
     long long runStep = 0;
     long long batchDone = 0;
@@ -233,6 +255,10 @@ protected:
     bool replaying = false;
     // Goes to the state after `step` steps of the history and shows it.
     bool GoToStep(long long step);
+    // The message log as it stood after `step`, from the run's messages.
+    void ShowMessagesUpTo(long long step);
+    // A live step or key from an earlier step of the history: the recorded future goes.
+    void BranchHistory();
     // The messages of the run with the step that sent each, so that the log follows the history
     // (the newest kMessageHistory; the log itself keeps fewer).
     std::deque<std::pair<long long, QString>> messageHistory;
@@ -444,6 +470,9 @@ private:
     QListWidget* lBoxCodeVarValues = nullptr;
     QSlider* TrackBar = nullptr;
     QMenu* PopupBreaks = nullptr;
+    QWidget* PnTimeline = nullptr;
+    TTimelineBar* TimelineBar = nullptr;
+    QLabel* LTimelineStep = nullptr;
 
 public:
     QAction *AcClose = nullptr, *AcNew = nullptr, *AcLoadCode = nullptr, *AcSaveCode = nullptr,

@@ -80,6 +80,9 @@ public:
             flush();
     }
 
+    // Lines that came before the ones about to be added and are not kept.
+    void skip(qint64 count) { total += count; }
+
     void clear()
     {
         timer.stop();
@@ -203,6 +206,26 @@ void HoldMessageLog(QPlainTextEdit* memo, bool hold)
 void ClearMessageLog(QPlainTextEdit* memo)
 {
     TMessageLog::of(memo)->clear();
+}
+
+void TfrmVexoIDE::ShowMessagesUpTo(long long step)
+{
+    // The messages sent up to the step, sorted by step; the log shows the newest it keeps and
+    // counts the ones before as gone, as it did when they came.
+    const auto end = std::upper_bound(messageHistory.begin(), messageHistory.end(), step,
+                                      [](long long s, const std::pair<long long, QString>& m) { return s < m.first; });
+    const auto first = end - std::min<std::ptrdiff_t>(end - messageHistory.begin(), kMaxLogLines);
+    qint64 skipped = 0;
+    for (auto it = messageHistory.begin(); it != first; ++it) {
+        const QString& t = it->second;
+        skipped += 1 + t.count('\n') + t.count('\r') - t.count(QStringLiteral("\r\n"));
+    }
+    HoldMessageLog(MemoLog, true);
+    ClearMessageLog(MemoLog);
+    TMessageLog::of(MemoLog)->skip(skipped);
+    for (auto it = first; it != end; ++it)
+        AddMessage(it->second);
+    HoldMessageLog(MemoLog, false);
 }
 
 void TfrmVexoIDE::AddMessage(const QString& text)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QStatusBar>
@@ -110,6 +111,8 @@ void TfrmVexoIDE::StartProgram()
     runStep = 0;
     batchDone = 0;
     messageHistory.clear();
+    historyLimit = -1;
+    shownMarks = static_cast<std::size_t>(-1);
     myProgram->Run();
     HistoryStart();
     UpdateEventListeners();
@@ -176,6 +179,7 @@ void TfrmVexoIDE::RunTick()
             return;
         RefreshVariables();
         ReloadSandBox();
+        UpdateTimelineBar();
     } else {
         // Top speed: statements back to back for a short slice, then the events get their turn and
         // the board its repaint.
@@ -207,6 +211,7 @@ void TfrmVexoIDE::RunTick()
         if (displayClock.elapsed() >= kDisplayRefreshMs) {
             RefreshVariables();
             ReloadSandBox();
+            UpdateTimelineBar();
             displayClock.start();
         }
     }
@@ -241,6 +246,7 @@ void TfrmVexoIDE::ShowRunState()
     debugPlugin->setFrameLine(-1);
     RefreshVariables();
     ReloadSandBox();
+    UpdateTimelineBar();
     // The game event the program halted at, named until it goes on.
     if (!eventHit.isEmpty() && IsRunning() && !doRun) {
         ShowStopEvent(StopEventMessage());
@@ -296,14 +302,29 @@ QString TfrmVexoIDE::StopEventMessage() const
     return eventHit.isEmpty() ? QString() : "Angehalten: " + eventHit;
 }
 
+void TfrmVexoIDE::BranchHistory()
+{
+    if (runStep >= HistoryLast())
+        return;
+    HistoryBranch();
+    historyLimit = -1;
+    shownMarks = static_cast<std::size_t>(-1);
+    while (!messageHistory.empty() && messageHistory.back().first > runStep)
+        messageHistory.pop_back();
+}
+
 bool TfrmVexoIDE::SafeNext(int steps)
 {
     // Live steps from an earlier point of the history make a new history from there.
-    if (runStep < HistoryLast()) {
-        HistoryBranch();
-        while (!messageHistory.empty() && messageHistory.back().first > runStep)
-            messageHistory.pop_back();
+    BranchHistory();
+    // A recording being played may hold the run back (a key it delivers before a later step, its
+    // end); at its end the run pauses.
+    const long long allowed = HistoryAllows(steps);
+    if (allowed <= 0) {
+        doRun = false;
+        return true;
     }
+    steps = static_cast<int>(std::min<long long>(steps, allowed));
     struct TInSteps {
         TfrmVexoIDE* w;
         ~TInSteps()
@@ -312,6 +333,9 @@ bool TfrmVexoIDE::SafeNext(int steps)
             w->batchDone = 0;
             w->inSteps = false;
             w->HistoryStepped(w->runStep);
+            // A run that ended in these steps can now be gone back through.
+            if (!w->IsRunning())
+                w->UpdateRunActions();
         }
     } inStepsGuard{this};
     inSteps = true;
@@ -346,6 +370,8 @@ void TfrmVexoIDE::ProgramFault(const QString& fault)
     // A fault ends the program as a run-time error does; what the variables held when it came
     // stays in view, and the faulting line is marked.
     const int line = CurrentStatementLine() + 1;
+    if (inSteps && !replaying)
+        HistoryMark(runStep + batchDone, TTimelineBar::mkError);
     doRun = false;
     ResetStepDepth();
     eventHit.clear();
@@ -397,7 +423,7 @@ void TfrmVexoIDE::StepProgram()
     eventHit.clear();
     ShowStopEvent(QString());
     HoldMessageLog(MemoLog, false);
-    if (IsRunning() && runStep < HistoryLast()) {
+    if (IsRunning() && runStep < HistoryEnd()) {
         // Forward on the recorded history: the same step as before.
         GoToStep(runStep + 1);
         return;
@@ -414,16 +440,86 @@ void TfrmVexoIDE::StepProgram()
 
 void TfrmVexoIDE::StepBackProgram()
 {
-    if (!IsRunning() || doRun || runStep <= 0)
+    if (!HistoryBrowsable())
         return;
-    GoToStep(runStep - 1);
+    // After the end: the last step that can be stood at (before the statement that ended it).
+    const long long end = HistoryEnd();
+    const long long step = runStep > end ? end : runStep - 1;
+    if (step >= 0)
+        GoToStep(step);
+}
+
+long long TfrmVexoIDE::HistoryEnd() const
+{
+    const long long last = HistoryLast();
+    if (last < 0)
+        return -1;
+    return historyLimit >= 0 ? std::min(last, historyLimit) : last;
+}
+
+bool TfrmVexoIDE::HistoryBrowsable() const
+{
+    // Paused, or ended with its history kept (until the text changes or a new run starts).
+    return myProgram && !doRun && !inSteps && HistoryEnd() >= 0 &&
+           (IsRunning() || myProgram->State() == vexo::TProgramState::finished);
+}
+
+void TfrmVexoIDE::TimelineSeek(long long step)
+{
+    // While the bar is dragged, requests come faster than steps are shown: the newest one counts.
+    const bool queued = pendingSeek >= 0;
+    pendingSeek = step;
+    if (queued)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const long long target = pendingSeek;
+        pendingSeek = -1;
+        if (target >= 0 && HistoryBrowsable())
+            GoToStep(std::min(target, HistoryEnd()));
+        else
+            UpdateTimelineBar();
+    });
+}
+
+void TfrmVexoIDE::UpdateTimelineBar()
+{
+    if (!TimelineBar)
+        return;
+    const long long last = HistoryLast();
+    const bool have = last >= 0 && myProgram && myProgram->State() != vexo::TProgramState::unknown;
+    TimelineBar->setLast(have ? last : 0);
+    TimelineBar->setPosition(have ? runStep : 0);
+    TimelineBar->setLimit(HistoryEnd());
+    TimelineBar->setInteractive(have && HistoryBrowsable());
+    const std::size_t count = have ? HistoryMarkCount() : 0;
+    if (count != shownMarks) {
+        std::vector<TTimelineBar::TMark> marks;
+        if (have)
+            HistoryMarks(marks);
+        TimelineBar->setMarks(std::move(marks));
+        shownMarks = count;
+    }
+    const QLocale de(QLocale::German);
+    const QString text = have ? QString("Schritt %1 / %2").arg(de.toString(runStep), de.toString(last)) : QString();
+    if (LTimelineStep->text() != text)
+        LTimelineStep->setText(text);
 }
 
 bool TfrmVexoIDE::GoToStep(long long step)
 {
-    // The steps run again silently: no line, event or board repaint on the way.
+    if (!HistoryBrowsable() || step < 0 || step > HistoryEnd())
+        return false;
+    // A program that ended runs again from the earlier step.
+    if (!IsRunning()) {
+        keepVarView = false;
+        redMarkedLine = -1;
+        myProgram->Reopen();
+    }
+    // The steps run again silently: no line, error, event or board repaint on the way.
     auto lineHandler = std::move(myProgram->OnLineNumber);
     myProgram->OnLineNumber = nullptr;
+    auto errorHandler = std::move(myProgram->OnCodeError);
+    myProgram->OnCodeError = nullptr;
     auto eventHandler = std::move(myProgram->OnRunEvent);
     myProgram->OnRunEvent = nullptr;
     ListenToGameEvents(false);
@@ -439,18 +535,14 @@ bool TfrmVexoIDE::GoToStep(long long step)
     replaying = false;
     if (myProgram) {
         myProgram->OnLineNumber = std::move(lineHandler);
+        myProgram->OnCodeError = std::move(errorHandler);
         myProgram->OnRunEvent = std::move(eventHandler);
     }
     UpdateEventListeners();
     if (ok)
         runStep = step;
     // The log shows what the program had sent by then.
-    HoldMessageLog(MemoLog, true);
-    ClearMessageLog(MemoLog);
-    for (const auto& [at, text] : messageHistory)
-        if (at <= runStep)
-            AddMessage(text);
-    HoldMessageLog(MemoLog, false);
+    ShowMessagesUpTo(runStep);
     ShowRunState();
     UpdateRunActions();
     return ok;
@@ -547,9 +639,10 @@ void TfrmVexoIDE::UpdateRunActions()
     AcStep->setEnabled(!doRun);
     AcStepOver->setEnabled(!doRun);
     AcStepOut->setEnabled(running && !doRun);
-    AcStepBack->setEnabled(running && !doRun && runStep > 0 && HistoryLast() >= 0);
+    AcStepBack->setEnabled(HistoryBrowsable() && (runStep > HistoryEnd() || runStep > 0));
     AcParse->setEnabled(!running);
     UpdateSearchActions();
+    UpdateTimelineBar();
 }
 
 void TfrmVexoIDE::ProgramLineNumber(vexo::TProgram*, int ind)
@@ -587,6 +680,12 @@ bool TfrmVexoIDE::ReturnPending(int ind)
 
 void TfrmVexoIDE::ProgramCodeError(vexo::TProgram*, int line, const std::string& msg)
 {
+    // The error ends the run: the history can be gone through up to the statement before it.
+    if (inSteps && !replaying) {
+        const long long step = runStep + batchDone;
+        HistoryMark(step, TTimelineBar::mkError);
+        historyLimit = historyLimit >= 0 ? std::min(historyLimit, step - 1) : step - 1;
+    }
     AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)), line + 1);
 }
 
@@ -595,6 +694,11 @@ void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)
     if (sender != myProgram.get())
         return;
     if (myProgram->State() == vexo::TProgramState::finished) {
+        // The step that ended the program cannot be stood after.
+        if (inSteps && !replaying) {
+            const long long step = runStep + batchDone - 1;
+            historyLimit = historyLimit >= 0 ? std::min(historyLimit, step) : step;
+        }
         debugPlugin->setCurrentLine(-1);
         debugPlugin->setFrameLine(-1);
         doRun = false;

@@ -386,18 +386,17 @@ void DebuggerTest::gameEventsHalt()
     QCOMPARE(stopEventLabel(), QString());
 }
 
-// With nothing ticked neither the sandbox nor the engine reports to the window.
+// With nothing ticked the engine does not report to the window (the game's events still reach
+// the timeline's marks, and halt nothing).
 void DebuggerTest::nothingTickedListensToNothing()
 {
     setCode(kGame);
     w->SetStopOn(vexo::TRunEvent::rowDeleted, true);
     w->SetStopOn(vexo::TRunEvent::valueChanged, true, "v");
     w->action("AcStep")->trigger();
-    QVERIFY(w->game()->OnEvent);
     QVERIFY(w->program()->OnRunEvent);
     w->SetStopOn(vexo::TRunEvent::rowDeleted, false);
     w->SetStopOn(vexo::TRunEvent::valueChanged, false, "v");
-    QVERIFY(!w->game()->OnEvent);
     QVERIFY(!w->program()->OnRunEvent);
     // The unticked value stays listed for later.
     QVERIFY(items("lBoxStopOn").contains("Wert von v ändert sich"));

@@ -153,7 +153,7 @@ void LayoutTest::mainWindowFits()
         buttons << r;
     }
     // The editor keeps room to work in.
-    QVERIFY(w->editor()->height() >= 80);
+    QVERIFY2(w->editor()->height() >= 80, qPrintable(QString::number(w->editor()->height())));
     QVERIFY(w->editor()->width() >= 200);
 }
 

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <Qsci/qsciscintilla.h>
@@ -12,6 +13,7 @@
 #include "fBrixelBuilderIDE.h"
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
+#include "uTimelineBar.h"
 #include "uVexoDebugSyneditPlugin.h"
 
 class StepBackTest : public QObject {
@@ -23,6 +25,8 @@ private slots:
     void backAndForthShowTheSame_data();
     void backAndForthShowTheSame();
     void startFromTheBranchesAnew();
+    void timelineGoesToStepsAndMarks();
+    void anEndedRunCanBeGoneBackThrough();
 
 private:
     // What the window shows now.
@@ -40,6 +44,31 @@ private:
             out << QString::fromStdString(row);
         out << QString("%1 %2 %3").arg(w->game()->points).arg(w->game()->vStone.Position.X).arg(w->game()->lKey);
         return out.join('\n');
+    }
+
+    // Steps the program from its start `steps` times (a left key before some of them) and keeps
+    // what the window showed after each; fewer when the program ends first.
+    QStringList stepThrough(int steps)
+    {
+        QStringList seen;
+        w->action("AcStep")->trigger();
+        seen << view();
+        for (int i = 1; i <= steps && w->IsRunning(); ++i) {
+            if (i % 7 == 3)
+                w->AcLeft->trigger();
+            w->action("AcStep")->trigger();
+            if (w->IsRunning())
+                seen << view();
+        }
+        return seen;
+    }
+    TTimelineBar* bar() const { return w->findChild<TTimelineBar*>("TimelineBar"); }
+    // A key on the timeline bar, and the step it went to once the window has shown it.
+    long long barKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(bar(), key, mods);
+        QCoreApplication::processEvents();
+        return bar()->position();
     }
 
     TfrmBrixelBuilderIDE* w = nullptr;
@@ -173,6 +202,131 @@ void StepBackTest::startFromTheBranchesAnew()
     QVERIFY(lines.size() > 7);
     for (int i = 1; i < lines.size(); ++i)
         QCOMPARE(lines[i].toLongLong(), lines[i - 1].toLongLong() + 1);
+}
+
+// The timeline spans the run; its keys, a click and a drag show the step they reach exactly as the
+// run showed it, and its marks stand at the steps where stones landed and rows went.
+void StepBackTest::timelineGoesToStepsAndMarks()
+{
+    w->editor()->setText("init(10, 16);\n"
+                         "nextStone();\n"
+                         "int n = 0;\n"
+                         "while (n < 30)\n"
+                         "   nextStone();\n"
+                         "   if (kLast() == kLeft)\n"
+                         "      actionLeft();\n"
+                         "      commitAction();\n"
+                         "      flushKey();\n"
+                         "   endif\n"
+                         "   setPoints(n * random(10));\n"
+                         "   if ((n == 2) or (n == 4))\n"
+                         "      deleteRow(15);\n"
+                         "   endif\n"
+                         "   n = n + 1;\n"
+                         "endwhile\n");
+    const int steps = 60;
+    const QStringList seen = stepThrough(steps);
+    QCOMPARE(seen.size(), steps + 1);
+    TTimelineBar* b = bar();
+    QVERIFY(b->interactive());
+    QCOMPARE(b->last(), steps);
+    QCOMPARE(b->position(), steps);
+    QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString("Schritt 60 / 60"));
+    // Every landing and both deleted rows are marked.
+    QList<long long> rows, landed;
+    for (const TTimelineBar::TMark& m : b->marks())
+        (m.kind == TTimelineBar::mkRowDeleted ? rows : landed) << m.step;
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(landed.size() >= 4);
+    b->setFocus();
+    QCOMPARE(barKey(Qt::Key_Home), 0);
+    QCOMPARE(view(), seen[0]);
+    // Strg+Pfeil goes from mark to mark; each shows the step the event happened in.
+    long long at = 0;
+    for (const TTimelineBar::TMark& m : b->marks()) {
+        if (m.step == at)
+            continue;
+        at = barKey(Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(at, m.step);
+        QCOMPARE(view(), seen[static_cast<int>(at)]);
+    }
+    QCOMPARE(barKey(Qt::Key_Left), at - 1);
+    QCOMPARE(view(), seen[static_cast<int>(at - 1)]);
+    QCOMPARE(barKey(Qt::Key_End), steps);
+    QCOMPARE(view(), seen[steps]);
+    // A click away from any mark, then a drag to the left end.
+    const long long middle = b->StepAt(b->width() / 2, true);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() / 2, b->height() / 2));
+    QCoreApplication::processEvents();
+    QCOMPARE(b->position(), middle);
+    QCOMPARE(view(), seen[static_cast<int>(middle)]);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() / 2, b->height() / 2));
+    for (int x = b->width() / 2; x >= 0; x -= 7) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, b->height() / 2), b->mapToGlobal(QPointF(x, b->height() / 2)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b, &move);
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(0, 1), b->mapToGlobal(QPointF(0, 1)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &move);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(0, 1));
+    QCoreApplication::processEvents();
+    QCOMPARE(b->position(), 0);
+    QCOMPARE(view(), seen[0]);
+    // A key for the game from an earlier step starts a new history there: the marks after it go.
+    QCOMPARE(barKey(Qt::Key_Right, Qt::ControlModifier), b->marks().front().step);
+    const long long branch = b->position();
+    w->editor()->setFocus();
+    w->AcRight->trigger();
+    QCOMPARE(b->last(), branch);
+    for (const TTimelineBar::TMark& m : b->marks())
+        QVERIFY(m.step <= branch);
+}
+
+// A run that ended with a fault keeps its history: Schritt zurück and the timeline go back to the
+// statement before the fault, F7 runs it again, and a change of the text ends the history.
+void StepBackTest::anEndedRunCanBeGoneBackThrough()
+{
+    w->editor()->setText("int i = 0;\n"
+                         "int z = 0;\n"
+                         "while (i < 3)\n"
+                         "   i = i + 1;\n"
+                         "   message(\"i ist \" + i);\n"
+                         "endwhile\n"
+                         "z = 10 div (i - 3);\n"
+                         "message(\"nie\");\n");
+    const QStringList seen = stepThrough(100);
+    QVERIFY(!w->IsRunning());
+    auto* errors = w->findChild<QListWidget*>("lBoxErrors");
+    QCOMPARE(errors->count(), 1);
+    const long long faultStep = seen.size();
+    TTimelineBar* b = bar();
+    QCOMPARE(b->marks().size(), 1u);
+    QCOMPARE(b->marks().front().kind, TTimelineBar::mkError);
+    QCOMPARE(b->marks().front().step, faultStep);
+    QVERIFY(b->interactive());
+    QAction* back = w->action("AcStepBack");
+    QVERIFY(back->isEnabled());
+    back->trigger();
+    QVERIFY(w->IsRunning());
+    QCOMPARE(w->plugin()->CurrentLine(), 7);
+    QCOMPARE(view(), seen.last());
+    back->trigger();
+    QCOMPARE(view(), seen[seen.size() - 2]);
+    // The bar does not go past the statement that failed.
+    b->setFocus();
+    QCOMPARE(barKey(Qt::Key_End), faultStep - 1);
+    QCOMPARE(view(), seen.last());
+    // Forward runs the failing statement again: the same fault ends the run once more.
+    w->action("AcStep")->trigger();
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(errors->count(), 2);
+    // A changed text has no history to go back in.
+    QVERIFY(back->isEnabled());
+    w->editor()->append("\n");
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!b->interactive());
+    QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString());
 }
 
 QTEST_MAIN(StepBackTest)
