@@ -18,6 +18,8 @@ namespace {
 
 // Room for the recursion of deeply nested trees; only the pages in use take memory.
 constexpr std::size_t StackSize = std::size_t{64} << 20;
+// With a progress report, steps run in batches of at most this many between two reports.
+constexpr long long kProgressSteps = 1LL << 22;
 
 void* runWork(void* arg) {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -223,7 +225,12 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
             result.stopped = true;
             break;
         }
+        if (o.progress && !o.progress(step)) {
+            result.stopped = true;
+            break;
+        }
         long long count = o.maxSteps >= 0 ? o.maxSteps - step : std::numeric_limits<long long>::max();
+        if (o.progress) count = std::min(count, kProgressSteps);
         if (!o.keys.empty()) {
             if (auto k = o.keys.find(step + 1); k != o.keys.end()) sandbox.lKey = k->second;
             if (auto k = o.keys.upper_bound(step + 1); k != o.keys.end()) count = std::min(count, k->first - step - 1);

@@ -54,6 +54,9 @@ struct TRunOptions {
     // Events that end the run when they first happen (names as RunEventName gives them, a watched
     // variable as "wert:NAME"); checked by ReadStopEvents.
     std::vector<std::string> stopOn;
+    // When set, called with the steps done every few million steps; false stops the run (the
+    // outcome says it was stopped).
+    std::function<bool(long long steps)> progress;
 };
 
 // Checks event names for TRunOptions::stopOn; false with the unknown name in `bad`, to be followed

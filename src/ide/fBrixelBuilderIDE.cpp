@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +89,7 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
             RunEventRaised(e, std::string());
     };
     sb->Field.SetSize(dg->ColCount(), dg->RowCount());
+    createRecordActions();
     FormCreate();
 }
 
@@ -185,6 +188,10 @@ void TfrmBrixelBuilderIDE::createGameView()
         connect(a, &QAction::triggered, this, [this, k] {
             if (!sb)
                 return;
+            if (playback && IsRunning()) {
+                statusBar()->showMessage(QString::fromUtf8("Beim Abspielen einer Aufzeichnung gelten ihre Tasten."), 4000);
+                return;
+            }
             // A key pressed at an earlier step of the history starts a new one from there.
             if (timeline && IsRunning() && runStep < timeline->Last()) {
                 BranchHistory();
@@ -311,19 +318,27 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
 void TfrmBrixelBuilderIDE::HistoryStart()
 {
     timeline.reset();
+    runSource = CodeLines();
     auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
     if (!vm || !sb)
         return;
     timeline = std::make_unique<vexo::TTimeline>();
     timeline->Start(*vm, *sb);
-    // The clock the program reads: recorded while steps run, handed back while the history runs
-    // them again; what the window itself shows reads the clock as it is.
+    installTickSource();
+}
+
+void TfrmBrixelBuilderIDE::installTickSource()
+{
+    // The clock the program reads: recorded while steps run (taken from a recording being played),
+    // handed back while the history runs them again; what the window itself shows reads the clock
+    // as it is.
     tickSourceSet = true;
     vexo::SetTickSource([this] {
         if (timeline && timeline->Replaying())
             return timeline->ReplayTick();
-        const std::uint32_t t = vexo::SystemTickCount();
-        if (timeline && inSteps && !replaying)
+        const bool live = inSteps && !replaying;
+        const std::uint32_t t = playback && live ? playback->Next() : vexo::SystemTickCount();
+        if (timeline && live)
             timeline->Tick(t);
         return t;
     });
@@ -355,13 +370,22 @@ bool TfrmBrixelBuilderIDE::HistorySeek(long long step)
 
 void TfrmBrixelBuilderIDE::HistoryBranch()
 {
-    if (timeline)
-        timeline->Branch();
+    if (!timeline)
+        return;
+    timeline->Branch();
+    // A recording being played goes on from the readings the kept history took.
+    if (playback) {
+        std::uint64_t consumed = 0;
+        for (const auto& [value, count] : timeline->Ticks())
+            consumed += count;
+        playback->Sync(consumed);
+    }
 }
 
 void TfrmBrixelBuilderIDE::HistoryClear()
 {
     timeline.reset();
+    playback.reset();
 }
 
 void TfrmBrixelBuilderIDE::HistoryMark(long long step, TTimelineBar::TMarkKind kind)
@@ -395,7 +419,15 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
     // no preview, the game clock at 0; no key and no scores either.
     sb->lKey = vexo::kNone;
     sb->level = sb->points = sb->lines = 0;
+    // A recording being played starts from its seed and clock; any other run from a fresh seed,
+    // kept for its recording.
+    playback = std::move(playbackArmed);
+    runSeed = playback ? playback->seed : QRandomGenerator::global()->generate();
+    sb->seedRandom(runSeed);
     sb->init(kStdCols, kStdRows);
+    if (playback)
+        vexo::SetTickStartMark(playback->startMark);
+    runStartMark = vexo::TickStartMark();
 }
 
 void TfrmBrixelBuilderIDE::ListenToGameEvents(bool on)
@@ -487,4 +519,6 @@ void TfrmBrixelBuilderIDE::UpdateRunActions()
     for (QAction* a : {AcLeft, AcRight, AcDown, AcRotate})
         if (a)
             a->setEnabled(running);
+    if (AcSaveRecord)
+        AcSaveRecord->setEnabled(timeline != nullptr && !inSteps);
 }

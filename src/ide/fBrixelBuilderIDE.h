@@ -2,7 +2,9 @@
 // preview, the scores and the game's environment values, and hands the arrow keys to the program.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "fVexoIDE.h"
 #include "uTimeline.h"
@@ -46,6 +48,16 @@ public:
     QString InfoUrl() const;
 
     QAction *AcLeft = nullptr, *AcRight = nullptr, *AcDown = nullptr, *AcRotate = nullptr;
+    QAction *AcSaveRecord = nullptr, *AcPlayRecord = nullptr;
+
+    // "Aufzeichnung speichern …": writes the current run's recording (as `vexo run --replay` reads
+    // it) after running it once more without the window to prove it and to fill in its output;
+    // false when there is none, the learner cancels, or it cannot be written (FaultBox says why).
+    bool SaveRecording(const QString& fileName = QString());
+    // "Aufzeichnung abspielen …": loads a recording's program text and starts it paused; its keys and
+    // clock readings drive the run up to the recorded end, then it goes on live.
+    bool PlayRecording(const QString& fileName = QString());
+    bool PlayingRecording() const { return playback != nullptr; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -55,6 +67,7 @@ protected:
     bool HistorySeek(long long step) override;
     void HistoryBranch() override;
     void HistoryClear() override;
+    long long HistoryAllows(long long wanted) override;
     void HistoryMark(long long step, TTimelineBar::TMarkKind kind) override;
     std::size_t HistoryMarkCount() const override;
     void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const override;
@@ -62,6 +75,32 @@ protected:
 
 private:
     void createGameView();
+    void createRecordActions();
+    void installTickSource();
+
+    // A recording being played: its keys and clock readings, handed to the run in place of the
+    // learner's keys and the wall clock up to its last step.
+    struct TPlayback {
+        std::map<long long, vexo::TKey> keys;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;  // after the first (the start mark)
+        std::uint32_t seed = 0;
+        std::uint32_t startMark = 0;
+        long long end = 0;
+        std::size_t run = 0;
+        std::uint64_t used = 0;
+        bool diverged = false;
+        std::uint32_t Next();
+        // Puts the reading position after `consumed` readings.
+        void Sync(std::uint64_t consumed);
+    };
+    std::unique_ptr<TPlayback> playback;
+    // Set by PlayRecording for the start that follows.
+    std::unique_ptr<TPlayback> playbackArmed;
+    void EndPlayback(const QString& why);
+    // What the current run started from, for its recording.
+    std::vector<std::string> runSource;
+    std::uint32_t runSeed = 0;
+    std::uint32_t runStartMark = 0;
 
     std::unique_ptr<vexo::TSandboxBrixel> sb;
     // The history of the current run, for going back (null on the tree engine).

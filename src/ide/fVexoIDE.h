@@ -105,6 +105,8 @@ public:
     bool IsCodeModified() const;
     // Stops a running program and asks about unsaved text; true when the caller may go on.
     bool QuerySaveCode();
+    // Puts a text into the editor as a new one that has not been saved yet.
+    void LoadCodeText(const QString& text);
     // Loads an existing file after asking about unsaved text; false when nothing was loaded (no
     // such file, the question cancelled, or the file unreadable, which FaultBox reports).
     bool LoadCodeFile(const QString& fileName);

@@ -436,6 +436,19 @@ void TfrmVexoIDE::AcNewExecute()
     debugPlugin->Repaint();
 }
 
+void TfrmVexoIDE::LoadCodeText(const QString& text)
+{
+    // A text that comes from elsewhere (a recording): new and not yet saved, so that closing asks.
+    MemoCode->setText(text);
+    MemoCode->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    SetCodeFileName(QString());
+    codebak.clear();
+    AcSaveCode->setEnabled(true);
+    UpdateCaption(IsCodeModified());
+    debugPlugin->Executables().Clear();
+    debugPlugin->Repaint();
+}
+
 void TfrmVexoIDE::AcLoadCodeExecute()
 {
     const QString dir = CodeFolder();

@@ -8,13 +8,14 @@ namespace vexo {
 
 namespace {
 
+// Per thread: a run checked on a worker thread keeps its clock apart from the window's.
 TTickSource& Source() {
-    static TTickSource source;
+    thread_local TTickSource source;
     return source;
 }
 
 std::uint32_t& StartMark() {
-    static std::uint32_t mark = 0;
+    thread_local std::uint32_t mark = 0;
     return mark;
 }
 

@@ -9,7 +9,7 @@ namespace vexo {
 // A millisecond counter that wraps at 32 bits.
 using TTickSource = std::function<std::uint32_t()>;
 
-// Replaces the tick source (the headless runner and tests use a virtual clock); an empty
+// Replaces the calling thread's tick source (the headless runner and tests use a virtual clock); an empty
 // function restores the monotonic system clock.
 void SetTickSource(TTickSource source);
 // The monotonic system clock, whatever source is active; a source that wraps another reads it.

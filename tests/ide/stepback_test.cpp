@@ -13,6 +13,7 @@
 #include "fBrixelBuilderIDE.h"
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
+#include "uRunRecord.h"
 #include "uTimelineBar.h"
 #include "uVexoDebugSyneditPlugin.h"
 
@@ -27,6 +28,9 @@ private slots:
     void startFromTheBranchesAnew();
     void timelineGoesToStepsAndMarks();
     void anEndedRunCanBeGoneBackThrough();
+    void recordingRepeatsTheRun_data();
+    void recordingRepeatsTheRun();
+    void brokenRecordingIsRefused();
 
 private:
     // What the window shows now.
@@ -327,6 +331,122 @@ void StepBackTest::anEndedRunCanBeGoneBackThrough()
     QVERIFY(!back->isEnabled());
     QVERIFY(!b->interactive());
     QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString());
+}
+
+namespace {
+// Random stones, keys and the wall clock: a run that only a recording repeats.
+const char* const kClockGame = "init(10, 16);\n"
+                               "nextStone();\n"
+                               "int n = 0;\n"
+                               "int t = zTicks();\n"
+                               "while (n < 12)\n"
+                               "   nextStone();\n"
+                               "   if (kLast() == kLeft)\n"
+                               "      actionLeft();\n"
+                               "      commitAction();\n"
+                               "      flushKey();\n"
+                               "   endif\n"
+                               "   message(\"\" + random(1000) + \" \" + (zTicks() - t));\n"
+                               "   n = n + 1;\n"
+                               "endwhile\n";
+}  // namespace
+
+// The recording of a paused and of an ended run: `vexo run --replay`'s check accepts it, and played
+// in the window it shows every step as the live run did.
+void StepBackTest::recordingRepeatsTheRun_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("angehalten") << 40 << int(vexo::exStepLimit);
+    QTest::newRow("zu Ende") << 1000 << int(vexo::exOk);
+}
+
+void StepBackTest::recordingRepeatsTheRun()
+{
+    QFETCH(int, steps);
+    QFETCH(int, exitCode);
+    w->editor()->setText(kClockGame);
+    const QStringList seen = stepThrough(steps);
+    QCOMPARE(w->IsRunning(), exitCode == vexo::exStepLimit);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("runde.rec");
+    QVERIFY(w->SaveRecording(file));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    vexo::TRunRecord r;
+    std::string error;
+    bool badVersion = false;
+    QVERIFY2(vexo::ParseRecord(f.readAll().toStdString(), r, error, badVersion), error.c_str());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY(!r.keys.empty());
+    vexo::TRunOptions o;
+    o.maxSteps = r.maxSteps;
+    o.keys = r.keys;
+    o.replay = &r.inputs;
+    std::uint64_t lines = 0, sum = vexo::ChecksumStart;
+    const vexo::TRunOutcome outcome = vexo::RunSource(r.source, o, [&](const std::string& line) {
+        sum = vexo::Checksum(line + '\n', sum);
+        ++lines;
+        return true;
+    });
+    QVERIFY(!outcome.diverged);
+    QCOMPARE(outcome.steps, r.steps);
+    QCOMPARE(outcome.exitCode, r.exitCode);
+    QCOMPARE(lines, r.outputLines);
+    QCOMPARE(sum, r.outputSum);
+    QVERIFY(lines >= 12 || exitCode == vexo::exStepLimit);
+
+    // Played in the window: the text comes back, and each step shows what the live run showed
+    // (the learner's keys count for nothing meanwhile).
+    w->StopProgram();
+    w->editor()->setText("");
+    QVERIFY(w->PlayRecording(file));
+    QCOMPARE(w->editor()->text().trimmed(), QString(kClockGame).trimmed());
+    QVERIFY(w->PlayingRecording());
+    QCOMPARE(view(), seen[0]);
+    for (int i = 1; i < seen.size(); ++i) {
+        w->AcRight->trigger();
+        w->action("AcStep")->trigger();
+        QCOMPARE(view(), seen[i]);
+    }
+    if (exitCode == vexo::exStepLimit) {
+        // At its end the run pauses and goes on live.
+        w->action("AcStep")->trigger();
+        QCOMPARE(view(), seen.last());
+        QVERIFY(!w->PlayingRecording());
+        w->action("AcStep")->trigger();
+        QVERIFY(view() != seen.last());
+    } else {
+        w->action("AcStep")->trigger();
+        QVERIFY(!w->IsRunning());
+    }
+}
+
+void StepBackTest::brokenRecordingIsRefused()
+{
+    w->editor()->setText(kClockGame);
+    stepThrough(20);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("runde.rec");
+    QVERIFY(w->SaveRecording(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    bytes.replace("Zufallsstart: ", "Zufallsstart: 1");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    w->StopProgram();
+    QString fault;
+    w->FaultBox = [&](const QString& text) { fault = text; };
+    w->editor()->setText("message(\"bleibt\");");
+    QVERIFY(!w->PlayRecording(file));
+    QVERIFY2(fault.startsWith("Die Aufzeichnung ") && fault.contains(QString::fromUtf8("lässt sich nicht abspielen")),
+             qPrintable(fault));
+    // Nothing of the text in the editor is lost.
+    QCOMPARE(w->editor()->text(), QString("message(\"bleibt\");"));
+    QVERIFY(!w->IsRunning());
 }
 
 QTEST_MAIN(StepBackTest)
