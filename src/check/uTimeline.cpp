@@ -147,6 +147,19 @@ void TTimeline::Branch() {
     onPath = true;
 }
 
+bool TTimeline::LastTick(std::uint32_t& value) const {
+    // The reading position: `replayUsed` readings taken from run `replayRun`, all before it.
+    if (replayUsed > 0 && replayRun < ticks.size()) {
+        value = ticks[replayRun].first;
+        return true;
+    }
+    if (replayRun > 0 && replayRun <= ticks.size()) {
+        value = ticks[replayRun - 1].first;
+        return true;
+    }
+    return false;
+}
+
 std::size_t TTimeline::Bytes() const {
     return snapshotBytes + ticks.capacity() * sizeof(ticks[0]) + keys.size() * 48 + marks.size() * 48;
 }

@@ -56,6 +56,8 @@ public:
     // While Seek runs the steps again: the clock reading to hand out (the host's tick source asks).
     std::uint32_t ReplayTick();
     bool Replaying() const { return replaying; }
+    // The newest clock reading the program had taken at the current step; false before its first.
+    bool LastTick(std::uint32_t& value) const;
 
     const std::map<long long, TKey>& Keys() const { return keys; }
     const std::multimap<long long, TMarkKind>& Marks() const { return marks; }

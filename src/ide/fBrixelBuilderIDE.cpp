@@ -301,7 +301,7 @@ void TfrmBrixelBuilderIDE::ReloadSandBox()
     const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
                                 QString::number(sb->zPosX()), QString::number(sb->zPosY()),
                                 QString::fromStdString(vexo::KeyToValue(sb->kLast())),
-                                QString::number(sb->zTicks())};
+                                QString::number(ProgramTicks())};
     for (int i = 0; i < values.size() && i < LBoxSysVars->count(); ++i)
         if (LBoxSysVars->item(i)->text() != values[i])
             LBoxSysVars->item(i)->setText(values[i]);
@@ -325,6 +325,18 @@ void TfrmBrixelBuilderIDE::HistoryStart()
     timeline = std::make_unique<vexo::TTimeline>();
     timeline->Start(*vm, *sb);
     installTickSource();
+}
+
+int TfrmBrixelBuilderIDE::ProgramTicks() const
+{
+    // With a history, the game clock as the program last read it at the step shown (a run gone
+    // back in, or played from a recording, has a clock of its own); otherwise the clock now.
+    std::uint32_t t = 0;
+    if (timeline && timeline->LastTick(t))
+        return static_cast<std::int32_t>(t - vexo::TickStartMark());
+    if (timeline)
+        return 0;
+    return sb->zTicks();
 }
 
 void TfrmBrixelBuilderIDE::installTickSource()

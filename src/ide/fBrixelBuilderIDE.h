@@ -77,6 +77,8 @@ private:
     void createGameView();
     void createRecordActions();
     void installTickSource();
+    // The value the game view shows for zTicks.
+    int ProgramTicks() const;
 
     // A recording being played: its keys and clock readings, handed to the run in place of the
     // learner's keys and the wall clock up to its last step.

@@ -226,6 +226,8 @@ void TfrmVexoIDE::ShowMessagesUpTo(long long step)
     for (auto it = first; it != end; ++it)
         AddMessage(it->second);
     HoldMessageLog(MemoLog, false);
+    if (end == messageHistory.begin())
+        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
 }
 
 void TfrmVexoIDE::AddMessage(const QString& text)

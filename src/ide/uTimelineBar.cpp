@@ -245,8 +245,9 @@ void TTimelineBar::mousePressEvent(QMouseEvent* e)
 
 void TTimelineBar::mouseMoveEvent(QMouseEvent* e)
 {
+    // Dragged near a mark, the handle stops on it.
     if (dragging && active)
-        request(StepAt(static_cast<int>(e->position().x()), false));
+        request(StepAt(static_cast<int>(e->position().x()), true));
 }
 
 void TTimelineBar::mouseReleaseEvent(QMouseEvent* e)

@@ -75,6 +75,9 @@ struct TGame {
         for (const auto& row : sandbox.Field.StoreLines()) s += "\n" + row;
         s += "\n" + std::to_string(sandbox.points) + "/" + std::to_string(sandbox.lines) + " " +
              std::to_string(sandbox.vStone.Position.X) + "," + std::to_string(sandbox.vStone.Position.Y);
+        // The clock as the program last read it (what the window shows as zTicks).
+        std::uint32_t t = 0;
+        s += timeline.LastTick(t) ? " Uhr " + std::to_string(t) : " Uhr -";
         return s;
     }
 };
