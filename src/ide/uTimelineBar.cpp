@@ -110,12 +110,14 @@ int TTimelineBar::xOf(long long step) const
 long long TTimelineBar::StepAt(int x, bool snapToMarks) const
 {
     if (snapToMarks && !markList.empty()) {
-        // The nearest mark on screen; among marks at the same pixel the first, where it began.
+        // The nearest mark on screen; at the same distance an error before a deleted row before a
+        // landing, and among equals the first.
+        auto rank = [](TMarkKind k) { return k == mkError ? 2 : k == mkRowDeleted ? 1 : 0; };
         const TMark* best = nullptr;
         int bestDistance = kSnapPixels + 1;
         for (const TMark& m : markList) {
             const int d = std::abs(xOf(m.step) - x);
-            if (d < bestDistance || (best && d == bestDistance && m.kind == mkError && best->kind != mkError)) {
+            if (d < bestDistance || (best && d == bestDistance && rank(m.kind) > rank(best->kind))) {
                 best = &m;
                 bestDistance = d;
             }
