@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
         }
     TGame g(lines, true);
     g.run(Short);
-    std::printf("%s, %lld Anweisungen: ohne Verlauf %.3f s, mit Verlauf %.3f s (%+.1f %%)\n", path.c_str(), Short,
-                plain, recorded, 100 * (recorded / plain - 1));
+    std::printf("%s, %lld Anweisungen: ohne Verlauf %.3f s, mit Verlauf %.3f s (%+.1f %%; Ziel: unter 5 %%)\n",
+                path.c_str(), Short, plain, recorded, 100 * (recorded / plain - 1));
 
     std::mt19937 random(7);
     for (long long length : {Short, Long}) {
@@ -116,17 +116,19 @@ int main(int argc, char** argv) {
         double back = g.seekMs(end - 1), worst = back;
         for (int i = 0; i < 20; ++i) worst = std::max(worst, g.seekMs(static_cast<long long>(random() % end)));
         g.seekMs(end);
-        std::printf("nach %lld Anweisungen: Schritt zurück %.1f ms, Sprung irgendwohin höchstens %.1f ms; "
-                    "Verlauf %.1f MB (%zu Schnappschüsse alle %lld Schritte, %zu Uhrablesungen)\n",
-                    end, back, worst, g.timeline.Bytes() / 1e6, g.timeline.SnapshotCount(), g.timeline.Spacing(),
-                    g.timeline.Ticks().size());
+        std::printf("nach %lld Anweisungen: Schritt zurück %.1f ms, Sprung irgendwohin höchstens %.1f ms (Ziel: "
+                    "höchstens %s); Verlauf %.1f MB (%zu Schnappschüsse alle %lld Schritte, %zu Uhrablesungen)\n",
+                    end, back, worst, length == Short ? "100 ms" : "1 s", g.timeline.Bytes() / 1e6,
+                    g.timeline.SnapshotCount(), g.timeline.Spacing(), g.timeline.Ticks().size());
     }
     // Thirty minutes at top speed: the snapshots stay within their budget, the clock readings grow
     // by one entry per millisecond.
     const double ticksPerMs = static_cast<double>(g.timeline.Ticks().size()) / (static_cast<double>(g.step) / StepsPerMs);
-    const double thirtyMinutes = 24.0 * (1 << 20) + ticksPerMs * 1800000.0 * 8 * 2;
-    std::printf("30 Minuten bei voller Geschwindigkeit: höchstens %.1f MB (Schnappschüsse 24 MiB, Uhrablesungen "
-                "%.0f je Millisekunde, mit Reserve des Vektors)\n",
-                thirtyMinutes / 1e6, ticksPerMs);
+    // The marks of the timeline are capped; a map node with its key and kind takes at most 64 bytes.
+    const double marks = static_cast<double>(TTimeline::kMaxMarks) * 64;
+    const double thirtyMinutes = 24.0 * (1 << 20) + ticksPerMs * 1800000.0 * 8 * 2 + marks;
+    std::printf("30 Minuten bei voller Geschwindigkeit: höchstens %.1f MB (Ziel: höchstens 64 MB; Schnappschüsse "
+                "24 MiB, Uhrablesungen %.0f je Millisekunde mit Reserve des Vektors, höchstens %zu Marken)\n",
+                thirtyMinutes / 1e6, ticksPerMs, TTimeline::kMaxMarks);
     return 0;
 }
