@@ -76,6 +76,8 @@ protected:
 private:
     void createGameView();
     void createRecordActions();
+    using TFileDialog = std::function<QString(const QString& dir, const QString& filter)>;
+    QString AskRecordFile(const TFileDialog& dialog) const;
     void installTickSource();
     // The value the game view shows for zTicks.
     int ProgramTicks() const;

@@ -31,6 +31,13 @@ QString de(long long n)
 }
 }  // namespace
 
+QString TfrmBrixelBuilderIDE::AskRecordFile(const TFileDialog& dialog) const
+{
+    // Beside the program's file, or in the home folder for a text without one.
+    const QString dir = CodeFileName().isEmpty() ? QDir::homePath() : QFileInfo(CodeFileName()).absolutePath();
+    return dialog ? dialog(dir, kRecordFilter) : QString();
+}
+
 void TfrmBrixelBuilderIDE::createRecordActions()
 {
     AcSaveRecord = new QAction(QString::fromUtf8("&Aufzeichnung speichern …"), this);
@@ -147,13 +154,9 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
     const bool endedItself = !IsRunning() && historyLimit >= 0;
     r.maxSteps = endedItself ? -1 : last;
 
-    QString file = fileName;
-    if (file.isEmpty()) {
-        const QString dir = CodeFileName().isEmpty() ? QDir::homePath() : QFileInfo(CodeFileName()).absolutePath();
-        file = SaveDialog ? SaveDialog(dir, kRecordFilter) : QString();
-        if (file.isEmpty())
-            return false;
-    }
+    const QString file = fileName.isEmpty() ? AskRecordFile(SaveDialog) : fileName;
+    if (file.isEmpty())
+        return false;
 
     // The run once more, without the window, from the recorded inputs: it proves the recording
     // repeats the run and gives the output the recording vouches for.
@@ -224,13 +227,9 @@ bool TfrmBrixelBuilderIDE::PlayRecording(const QString& fileName)
 {
     if (!QuerySaveCode())
         return false;
-    QString file = fileName;
-    if (file.isEmpty()) {
-        const QString dir = CodeFileName().isEmpty() ? QDir::homePath() : QFileInfo(CodeFileName()).absolutePath();
-        file = OpenDialog ? OpenDialog(dir, kRecordFilter) : QString();
-        if (file.isEmpty())
-            return false;
-    }
+    const QString file = fileName.isEmpty() ? AskRecordFile(OpenDialog) : fileName;
+    if (file.isEmpty())
+        return false;
     auto refuse = [&](const QString& why) {
         if (FaultBox)
             FaultBox(QString::fromUtf8("Die Aufzeichnung %1 lässt sich nicht abspielen: %2")
