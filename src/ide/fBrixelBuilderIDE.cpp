@@ -320,8 +320,12 @@ void TfrmBrixelBuilderIDE::HistoryStart()
     timeline.reset();
     runSource = CodeLines();
     auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
-    if (!vm || !sb)
+    if (!vm || !sb) {
+        // No history on the tree; a recording still hands the run its clock.
+        if (playback)
+            installTickSource();
         return;
+    }
     timeline = std::make_unique<vexo::TTimeline>();
     timeline->Start(*vm, *sb);
     installTickSource();
