@@ -397,8 +397,24 @@ void StepBackTest::recordingRepeatsTheRun()
     QCOMPARE(sum, r.outputSum);
     QVERIFY(lines >= 12 || exitCode == vexo::exStepLimit);
 
-    // Played in the window: the text comes back, and each step shows what the live run showed
-    // (the learner's keys count for nothing meanwhile).
+    // Played in the window and gone back in on the way, Start plays on from the recording: the run
+    // pauses at its end exactly where the live run stood.
+    w->StopProgram();
+    QVERIFY(w->PlayRecording(file));
+    for (int i = 0; i < 10; ++i)
+        w->action("AcStep")->trigger();
+    for (int i = 0; i < 3; ++i)
+        w->action("AcStepBack")->trigger();
+    QCOMPARE(view(), seen[7]);
+    w->action("AcStart")->trigger();
+    QTRY_VERIFY(!w->runFlag());
+    if (exitCode == vexo::exStepLimit)
+        QCOMPARE(view(), seen.last());
+    else
+        QVERIFY(!w->IsRunning());
+
+    // Played step by step: the text comes back, and each step shows what the live run showed (the
+    // learner's keys count for nothing meanwhile).
     w->StopProgram();
     w->editor()->setText("");
     QVERIFY(w->PlayRecording(file));
