@@ -81,22 +81,13 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
     long long stepBase = 0, stepsDone = 0;  // steps before the current batch, and begun in it
     TEngine* engine = nullptr;
     const bool virtualClock = o.run && o.tickMs >= 0 && !o.replay;
-    std::size_t replayAt = 0;       // index into the replayed runs of equal readings
-    std::uint64_t replayUsed = 0;   // readings taken from the current run
+    TTickReader replayed{o.replay ? &o.replay->ticks : nullptr};
     TTickSource clock;
     if (o.run && o.replay) {
         clock = [&] {
-            const auto& ticks = o.replay->ticks;
-            while (replayAt < ticks.size() && replayUsed >= ticks[replayAt].second) {
-                ++replayAt;
-                replayUsed = 0;
-            }
-            if (replayAt >= ticks.size()) {
-                result.diverged = true;
-                return std::uint32_t{0};
-            }
-            ++replayUsed;
-            return ticks[replayAt].first;
+            std::uint32_t t = 0;
+            if (!replayed.Next(t)) result.diverged = true;
+            return t;
         };
     } else if (virtualClock) {
         // Before step N the clock reads N times the step's milliseconds (steps run in batches, so
@@ -142,11 +133,7 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
     };
     // A replay must have used up every reading it holds, or the run was not the recorded one.
     auto checkReplayRead = [&] {
-        if (!o.run || !o.replay) return;
-        const auto& ticks = o.replay->ticks;
-        const bool allRead = replayAt >= ticks.size() ||
-                             (replayAt + 1 == ticks.size() && replayUsed == ticks[replayAt].second);
-        if (!allRead) result.diverged = true;
+        if (o.run && o.replay && !replayed.AllRead()) result.diverged = true;
     };
     if (!ok) {
         result.exitCode = exParse;
@@ -291,6 +278,37 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
              std::to_string(result.rows));
     }
     return result;
+}
+
+bool TTickReader::Next(std::uint32_t& value) {
+    while (run < ticks->size() && used >= (*ticks)[run].second) {
+        ++run;
+        used = 0;
+    }
+    if (run >= ticks->size()) return false;
+    ++used;
+    value = (*ticks)[run].first;
+    return true;
+}
+
+bool TTickReader::AllRead() const {
+    std::size_t r = run;
+    std::uint64_t u = used;
+    while (r < ticks->size() && u >= (*ticks)[r].second) {
+        ++r;
+        u = 0;
+    }
+    return r >= ticks->size();
+}
+
+void TTickReader::Restart(std::uint64_t count) {
+    run = 0;
+    used = 0;
+    while (run < ticks->size() && count >= (*ticks)[run].second) {
+        count -= (*ticks)[run].second;
+        ++run;
+    }
+    used = count;
 }
 
 bool ReadStopEvents(const std::vector<std::string>& names, std::string& bad) {

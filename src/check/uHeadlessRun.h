@@ -26,10 +26,23 @@ struct TRunInputs {
     // wall clock reads the same millisecond many times.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
 
-    void AddTick(std::uint32_t value) {
-        if (!ticks.empty() && ticks.back().first == value) ++ticks.back().second;
-        else ticks.emplace_back(value, 1);
+    void AddTick(std::uint32_t value, std::uint64_t count = 1) {
+        if (!ticks.empty() && ticks.back().first == value) ticks.back().second += count;
+        else ticks.emplace_back(value, count);
     }
+};
+
+// Hands out run-length coded clock readings in their order, as a replay reads them.
+struct TTickReader {
+    const std::vector<std::pair<std::uint32_t, std::uint64_t>>* ticks = nullptr;
+    std::size_t run = 0;     // the run of equal readings the next one comes from
+    std::uint64_t used = 0;  // readings already taken from it
+
+    // The next reading; false when every one has been taken.
+    bool Next(std::uint32_t& value);
+    bool AllRead() const;
+    // Starts again after the first `count` readings.
+    void Restart(std::uint64_t count);
 };
 
 // Which engine runs the program: the compiled one, or the tree-walking reference it is checked against.

@@ -2,6 +2,7 @@
 #include "uTimeline.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vexo {
 
@@ -28,6 +29,7 @@ void TTimeline::Start(TCompiledEngine& v, TSandboxBrixel& s) {
     position = 0;
     keys.clear();
     marks.clear();
+    marksChanged();
     ticks.clear();
     replaying = false;
     take(0);
@@ -53,6 +55,12 @@ void TTimeline::Stepped(long long step) {
 void TTimeline::Mark(long long step, TMarkKind kind) {
     marks.emplace(step, kind);
     if (marks.size() > kMaxMarks) marks.erase(marks.begin());
+    marksChanged();
+}
+
+void TTimeline::marksChanged() {
+    static std::atomic<std::uint64_t> next{0};
+    markVersion = ++next;
 }
 
 void TTimeline::take(long long step) {
@@ -135,6 +143,7 @@ void TTimeline::Branch() {
     last = position;
     keys.erase(keys.upper_bound(position), keys.end());
     marks.erase(marks.upper_bound(position), marks.end());
+    marksChanged();
     while (points.size() > 1 && points.back()->step > position) {
         snapshotBytes -= points.back()->bytes;
         points.pop_back();

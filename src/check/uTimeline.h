@@ -61,6 +61,8 @@ public:
 
     const std::map<long long, TKey>& Keys() const { return keys; }
     const std::multimap<long long, TMarkKind>& Marks() const { return marks; }
+    // Changes whenever the marks do, and differs between any two timelines' marks.
+    std::uint64_t MarkVersion() const { return markVersion; }
     // Run-length coded clock readings, as a recording holds them.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Ticks() const { return ticks; }
     // Bytes the history holds (snapshots, readings, keys, marks).
@@ -83,6 +85,8 @@ private:
     long long last = 0;
     std::map<long long, TKey> keys;
     std::multimap<long long, TMarkKind> marks;
+    std::uint64_t markVersion = 0;
+    void marksChanged();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
     long long position = 0;
     // The state stands on the recorded history at `position` (false after a replay went astray).

@@ -319,7 +319,7 @@ void TfrmBrixelBuilderIDE::HistoryStart()
 {
     timeline.reset();
     runSource = CodeLines();
-    auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
+    vexo::TCompiledEngine* vm = CompiledEngine();
     if (!vm || !sb) {
         // No history on the tree; a recording still hands the run its clock.
         if (playback)
@@ -373,7 +373,7 @@ long long TfrmBrixelBuilderIDE::HistoryLast() const
 
 bool TfrmBrixelBuilderIDE::HistorySeek(long long step)
 {
-    auto* vm = program() ? dynamic_cast<vexo::TCompiledEngine*>(program()->Engine()) : nullptr;
+    vexo::TCompiledEngine* vm = CompiledEngine();
     if (!timeline || !vm)
         return false;
     return timeline->Seek(step, [vm](long long count) {
@@ -394,7 +394,8 @@ void TfrmBrixelBuilderIDE::HistoryBranch()
         std::uint64_t consumed = 0;
         for (const auto& [value, count] : timeline->Ticks())
             consumed += count;
-        playback->Sync(consumed);
+        playback->reader.Restart(consumed);
+        playback->diverged = false;
     }
 }
 
@@ -406,13 +407,13 @@ void TfrmBrixelBuilderIDE::HistoryClear()
 
 void TfrmBrixelBuilderIDE::HistoryMark(long long step, TTimelineBar::TMarkKind kind)
 {
-    if (timeline && kind == TTimelineBar::mkError)
-        timeline->Mark(step, vexo::TMarkKind::error);
+    if (timeline)
+        timeline->Mark(step, kind);
 }
 
-std::size_t TfrmBrixelBuilderIDE::HistoryMarkCount() const
+std::uint64_t TfrmBrixelBuilderIDE::HistoryMarkVersion() const
 {
-    return timeline ? timeline->Marks().size() : 0;
+    return timeline ? timeline->MarkVersion() : 0;
 }
 
 void TfrmBrixelBuilderIDE::HistoryMarks(std::vector<TTimelineBar::TMark>& out) const
@@ -422,9 +423,7 @@ void TfrmBrixelBuilderIDE::HistoryMarks(std::vector<TTimelineBar::TMark>& out) c
         return;
     out.reserve(timeline->Marks().size());
     for (const auto& [step, kind] : timeline->Marks())
-        out.push_back({step, kind == vexo::TMarkKind::rowDeleted    ? TTimelineBar::mkRowDeleted
-                             : kind == vexo::TMarkKind::stoneLanded ? TTimelineBar::mkStoneLanded
-                                                                    : TTimelineBar::mkError});
+        out.push_back({step, kind});
 }
 
 void TfrmBrixelBuilderIDE::ResetSandBox()

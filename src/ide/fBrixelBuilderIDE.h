@@ -69,7 +69,7 @@ protected:
     void HistoryClear() override;
     long long HistoryAllows(long long wanted) override;
     void HistoryMark(long long step, TTimelineBar::TMarkKind kind) override;
-    std::size_t HistoryMarkCount() const override;
+    std::uint64_t HistoryMarkVersion() const override;
     void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const override;
     bool eventFilter(QObject* obj, QEvent* e) override;
 
@@ -85,17 +85,18 @@ private:
     // A recording being played: its keys and clock readings, handed to the run in place of the
     // learner's keys and the wall clock up to its last step.
     struct TPlayback {
+        TPlayback() = default;
+        TPlayback(const TPlayback&) = delete;  // the reader points into its own readings
+        TPlayback& operator=(const TPlayback&) = delete;
         std::map<long long, vexo::TKey> keys;
         std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;  // after the first (the start mark)
         std::uint32_t seed = 0;
         std::uint32_t startMark = 0;
         long long end = 0;
-        std::size_t run = 0;
-        std::uint64_t used = 0;
+        vexo::TTickReader reader{&ticks};
+        // The program read the clock more often than the recorded run did.
         bool diverged = false;
         std::uint32_t Next();
-        // Puts the reading position after `consumed` readings.
-        void Sync(std::uint64_t consumed);
     };
     std::unique_ptr<TPlayback> playback;
     // Set by PlayRecording for the start that follows.

@@ -70,29 +70,12 @@ void TfrmBrixelBuilderIDE::createRecordActions()
 
 std::uint32_t TfrmBrixelBuilderIDE::TPlayback::Next()
 {
-    while (run < ticks.size() && used >= ticks[run].second) {
-        ++run;
-        used = 0;
-    }
-    if (run >= ticks.size()) {
-        // The program reads the clock more often than the recorded run did.
+    std::uint32_t t = 0;
+    if (!reader.Next(t)) {
         diverged = true;
         return ticks.empty() ? startMark : ticks.back().first;
     }
-    ++used;
-    return ticks[run].first;
-}
-
-void TfrmBrixelBuilderIDE::TPlayback::Sync(std::uint64_t consumed)
-{
-    run = 0;
-    used = 0;
-    diverged = false;
-    while (run < ticks.size() && consumed >= ticks[run].second) {
-        consumed -= ticks[run].second;
-        ++run;
-    }
-    used = consumed;
+    return t;
 }
 
 void TfrmBrixelBuilderIDE::EndPlayback(const QString& why)
@@ -140,12 +123,8 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
     r.source = runSource;
     r.inputs.seed = runSeed;
     r.inputs.AddTick(runStartMark);
-    for (const auto& [value, count] : timeline->Ticks()) {
-        if (!r.inputs.ticks.empty() && r.inputs.ticks.back().first == value)
-            r.inputs.ticks.back().second += count;
-        else
-            r.inputs.ticks.emplace_back(value, count);
-    }
+    for (const auto& [value, count] : timeline->Ticks())
+        r.inputs.AddTick(value, count);
     for (const auto& [step, key] : timeline->Keys())
         if (step <= last)
             r.keys[step] = key;

@@ -219,6 +219,8 @@ public:
 
 protected:
     // ---- the run's history, where the window keeps one (the game window does) ----
+    // The running program's compiled engine; null on the tree.
+    vexo::TCompiledEngine* CompiledEngine() const;
     virtual void HistoryStart() {}
     virtual void HistoryStepped(long long step) { (void)step; }
     // The steps recorded, or -1 without a history.
@@ -229,10 +231,10 @@ protected:
     virtual void HistoryBranch() {}
     // Forgets the history (the text it belongs to changed, or a new program was made).
     virtual void HistoryClear() {}
-    // Marks on the timeline: one is set at a step, the bar asks for them all (with their number,
-    // which says whether they changed).
+    // Marks on the timeline: one is set at a step, the bar asks for them all (with a version that
+    // changes whenever they do; 0 without a history).
     virtual void HistoryMark(long long step, TTimelineBar::TMarkKind kind) { (void)step; (void)kind; }
-    virtual std::size_t HistoryMarkCount() const { return 0; }
+    virtual std::uint64_t HistoryMarkVersion() const { return 0; }
     virtual void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const { out.clear(); }
     // How many steps a run may go now (a recording being played may hold it back); 0 pauses it.
     virtual long long HistoryAllows(long long wanted) { return wanted; }
@@ -240,6 +242,11 @@ protected:
     // (its end, an error, a fault) cannot be stood after; -1 without a history.
     long long HistoryEnd() const;
     long long historyLimit = -1;  // -1: no such step
+    // The step that ended the run, or the one before an error: nothing after it can be shown.
+    void LimitHistory(long long step);
+    // Where Schritt zurück goes: one step back, or from after the end to the last showable step;
+    // -1 for nowhere.
+    long long StepBackTarget() const;
     // Whether the history can be gone through now (paused, or ended with a history kept).
     bool HistoryBrowsable() const;
     // The timeline bar follows the run; a request from it goes to the step (several while
@@ -247,7 +254,7 @@ protected:
     void UpdateTimelineBar();
     void TimelineSeek(long long step);
     long long pendingSeek = -1;
-    std::size_t shownMarks = static_cast<std::size_t>(-1);
+    std::uint64_t shownMarks = static_cast<std::uint64_t>(-1);
     // Steps run in the current run (the one under way counts while a batch runs).
     long long runStep = 0;
     long long batchDone = 0;
@@ -432,7 +439,6 @@ private:
     void RunToDepth(int delta);
     void ResetStepDepth();
     bool ReturnPending(int ind);
-    vexo::TCompiledEngine* CompiledEngine() const;
     // "Anhalten bei": ticked game events (bit per TRunEvent) and watched variable names.
     unsigned stopEvents = 0;
     QStringList stopValues;

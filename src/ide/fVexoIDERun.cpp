@@ -112,7 +112,6 @@ void TfrmVexoIDE::StartProgram()
     batchDone = 0;
     messageHistory.clear();
     historyLimit = -1;
-    shownMarks = static_cast<std::size_t>(-1);
     myProgram->Run();
     HistoryStart();
     UpdateEventListeners();
@@ -308,7 +307,6 @@ void TfrmVexoIDE::BranchHistory()
         return;
     HistoryBranch();
     historyLimit = -1;
-    shownMarks = static_cast<std::size_t>(-1);
     while (!messageHistory.empty() && messageHistory.back().first > runStep)
         messageHistory.pop_back();
 }
@@ -440,13 +438,21 @@ void TfrmVexoIDE::StepProgram()
 
 void TfrmVexoIDE::StepBackProgram()
 {
-    if (!HistoryBrowsable())
-        return;
-    // After the end: the last step that can be stood at (before the statement that ended it).
-    const long long end = HistoryEnd();
-    const long long step = runStep > end ? end : runStep - 1;
-    if (step >= 0)
+    if (const long long step = StepBackTarget(); step >= 0)
         GoToStep(step);
+}
+
+long long TfrmVexoIDE::StepBackTarget() const
+{
+    if (!HistoryBrowsable())
+        return -1;
+    const long long end = HistoryEnd();
+    return runStep > end ? end : runStep - 1;
+}
+
+void TfrmVexoIDE::LimitHistory(long long step)
+{
+    historyLimit = historyLimit >= 0 ? std::min(historyLimit, step) : step;
 }
 
 long long TfrmVexoIDE::HistoryEnd() const
@@ -491,13 +497,13 @@ void TfrmVexoIDE::UpdateTimelineBar()
     TimelineBar->setPosition(have ? runStep : 0);
     TimelineBar->setLimit(HistoryEnd());
     TimelineBar->setInteractive(have && HistoryBrowsable());
-    const std::size_t count = have ? HistoryMarkCount() : 0;
-    if (count != shownMarks) {
+    const std::uint64_t version = have ? HistoryMarkVersion() : 0;
+    if (version != shownMarks) {
         std::vector<TTimelineBar::TMark> marks;
         if (have)
             HistoryMarks(marks);
         TimelineBar->setMarks(std::move(marks));
-        shownMarks = count;
+        shownMarks = version;
     }
     const QLocale de(QLocale::German);
     const QString text = have ? QString("Schritt %1 / %2").arg(de.toString(runStep), de.toString(last)) : QString();
@@ -639,7 +645,7 @@ void TfrmVexoIDE::UpdateRunActions()
     AcStep->setEnabled(!doRun);
     AcStepOver->setEnabled(!doRun);
     AcStepOut->setEnabled(running && !doRun);
-    AcStepBack->setEnabled(HistoryBrowsable() && (runStep > HistoryEnd() || runStep > 0));
+    AcStepBack->setEnabled(StepBackTarget() >= 0);
     AcParse->setEnabled(!running);
     UpdateSearchActions();
     UpdateTimelineBar();
@@ -684,7 +690,7 @@ void TfrmVexoIDE::ProgramCodeError(vexo::TProgram*, int line, const std::string&
     if (inSteps && !replaying) {
         const long long step = runStep + batchDone;
         HistoryMark(step, TTimelineBar::mkError);
-        historyLimit = historyLimit >= 0 ? std::min(historyLimit, step - 1) : step - 1;
+        LimitHistory(step - 1);
     }
     AddError(QString("Fehler in Zeile %1: %2").arg(line + 1).arg(QString::fromStdString(msg)), line + 1);
 }
@@ -695,10 +701,8 @@ void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)
         return;
     if (myProgram->State() == vexo::TProgramState::finished) {
         // The step that ended the program cannot be stood after.
-        if (inSteps && !replaying) {
-            const long long step = runStep + batchDone - 1;
-            historyLimit = historyLimit >= 0 ? std::min(historyLimit, step) : step;
-        }
+        if (inSteps && !replaying)
+            LimitHistory(runStep + batchDone - 1);
         debugPlugin->setCurrentLine(-1);
         debugPlugin->setFrameLine(-1);
         doRun = false;

@@ -208,17 +208,18 @@ void TTimelineBar::paintEvent(QPaintEvent*)
                pal.color(QPalette::Midlight));
     // Marks, at most one per pixel and kind; an error over a row over a landing.
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(std::max(1, width())), 0);
-    for (int kind : {mkStoneLanded, mkRowDeleted, mkError}) {
-        p.setPen(markColor(static_cast<TMarkKind>(kind)));
+    for (TMarkKind kind : {mkStoneLanded, mkRowDeleted, mkError}) {
+        p.setPen(markColor(kind));
         const int top = kind == mkStoneLanded ? g.center().y() + 1 : g.top() + 1;
+        const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind));
         for (const TMark& m : markList) {
             if (m.kind != kind)
                 continue;
             const int x = std::clamp(xOf(m.step), 0, width() - 1);
             auto& bits = seen[static_cast<std::size_t>(x)];
-            if (bits & (1u << kind))
+            if (bits & bit)
                 continue;
-            bits |= static_cast<std::uint8_t>(1u << kind);
+            bits |= bit;
             p.drawLine(x, top, x, g.bottom() - 1);
             if (kind == mkError)
                 p.drawLine(x + 1, top, x + 1, g.bottom() - 1);

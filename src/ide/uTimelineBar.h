@@ -6,10 +6,15 @@
 #include <QWidget>
 #include <vector>
 
+#include "uTimeline.h"
+
 class TTimelineBar : public QWidget {
     Q_OBJECT
 public:
-    enum TMarkKind { mkRowDeleted, mkStoneLanded, mkError };
+    using TMarkKind = vexo::TMarkKind;
+    static constexpr TMarkKind mkRowDeleted = TMarkKind::rowDeleted;
+    static constexpr TMarkKind mkStoneLanded = TMarkKind::stoneLanded;
+    static constexpr TMarkKind mkError = TMarkKind::error;
     struct TMark {
         long long step;
         TMarkKind kind;
