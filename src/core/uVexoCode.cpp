@@ -312,6 +312,7 @@ bool TProgram::Next() {
 }
 
 void TProgram::Finish() {
+    if (OnEnding && iState == TProgramState::running) OnEnding(this);
     if (!blockList.empty()) ++initEpoch;  // ended with statements unfinished
     const bool ranToEnd = iEngine ? iEngine->Finish() : blockList.empty();
     TCode::Finish();

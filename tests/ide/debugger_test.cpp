@@ -107,10 +107,10 @@ private:
     QStringList changedRows() const
     {
         QStringList out;
-        auto* lb = w->findChild<QListWidget*>("lBoxCodeVarNames");
-        for (int i = 0; i < lb->count(); ++i)
-            if (lb->item(i)->data(Qt::AccessibleTextRole).toString().endsWith("(geändert)"))
-                out << lb->item(i)->text();
+        auto* tv = w->findChild<QTreeWidget*>("lBoxCodeVars");
+        for (int i = 0; i < tv->topLevelItemCount(); ++i)
+            if (tv->topLevelItem(i)->data(0, Qt::AccessibleTextRole).toString().endsWith("(geändert)"))
+                out << tv->topLevelItem(i)->text(0);
         return out;
     }
     QString valueOf(const std::string& name) const
@@ -194,8 +194,8 @@ void DebuggerTest::framesInNestedCalls()
     QVERIFY(waitPaused());
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 3);
-    const QStringList names = items("lBoxCodeVarNames");
-    const QStringList values = items("lBoxCodeVarValues");
+    const QStringList names = VarColumn(w, 0);
+    const QStringList values = VarColumn(w, 1);
     QCOMPARE(names, (QStringList{"▾ inner(a + 1)", "result", "z", "w", "▾ outer(x)", "result", "a", "b",
                                  "▾ Programm", "x", "s"}));
     QCOMPARE(values.value(0), QString("Zeile 6"));
@@ -214,10 +214,10 @@ void DebuggerTest::framesInNestedCalls()
     QCOMPARE(w->plugin()->CurrentLine(), 3);
     // Folding outer hides its rows in both lists.
     w->VarViewHeadingClicked(names.indexOf("▾ outer(x)"), true);
-    auto* lb = w->findChild<QListWidget*>("lBoxCodeVarValues");
-    QCOMPARE(items("lBoxCodeVarNames").value(4), QString("▸ outer(x)"));
+    auto* tv = w->findChild<QTreeWidget*>("lBoxCodeVars");
+    QCOMPARE(VarColumn(w, 0).value(4), QString("▸ outer(x)"));
     for (int row : {5, 6, 7})
-        QVERIFY(lb->item(row)->isHidden() && w->findChild<QListWidget*>("lBoxCodeVarNames")->item(row)->isHidden());
+        QVERIFY(tv->topLevelItem(row)->isHidden());
 
     // The step executes line 3 as it would have; the second marker goes.
     w->action("AcStep")->trigger();
@@ -225,7 +225,8 @@ void DebuggerTest::framesInNestedCalls()
     QCOMPARE(valueOf("result"), QString("12"));
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->IsRunning());
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
+    QCOMPARE(VarColumn(w, 0), (QStringList{"▾ Programm", "x", "s", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"", "= 14", "= \"hallo\"", "= 0"}));
 }
 
 void DebuggerTest::changedValuesHighlighted()
@@ -263,7 +264,10 @@ void DebuggerTest::stepOverAndOut_data()
     QTest::newRow("over a call in an expression, slowly") << QList<int>{} << 8 << over << 98 << 9 << "4";
     QTest::newRow("over a call in a condition") << QList<int>{9} << 9 << over << 100 << 10 << "4";
     QTest::newRow("over halts at a breakpoint in the call") << QList<int>{4} << 8 << over << 100 << 4 << "";
-    QTest::newRow("over the function's last statement") << QList<int>{6} << 6 << over << 100 << 8 << "";
+    // Never on the call again while the function is still the top frame: on to the caller's next
+    // statement.
+    QTest::newRow("over the function's last statement") << QList<int>{6} << 6 << over << 100 << 9 << "4";
+    QTest::newRow("over the function's last statement, slowly") << QList<int>{6} << 6 << over << 98 << 9 << "4";
     QTest::newRow("out of the function") << QList<int>{6} << 6 << out << 100 << 9 << "4";
     QTest::newRow("out from the function's start, slowly") << QList<int>{2} << 2 << out << 98 << 9 << "4";
     QTest::newRow("out halts at a breakpoint on the way") << QList<int>{4} << 4 << out << 100 << 4 << "";

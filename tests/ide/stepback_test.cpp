@@ -38,11 +38,7 @@ private:
     {
         QStringList out;
         out << QString::number(w->plugin()->CurrentLine());
-        for (const char* name : {"lBoxCodeVarNames", "lBoxCodeVarValues"}) {
-            auto* lb = w->findChild<QListWidget*>(name);
-            for (int i = 0; i < lb->count(); ++i)
-                out << lb->item(i)->text();
-        }
+        out << VarColumn(w, 0) << VarColumn(w, 1);
         out << w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText();
         for (const std::string& row : w->game()->Field.StoreLines())
             out << QString::fromStdString(row);

@@ -166,8 +166,8 @@ void WindowTest::layoutAndNames()
 {
     QCOMPARE(w->windowTitle(), QString("BrixelBuilder"));
     for (const char* name : {"ToolBar", "PnDelay", "BtDelayMax", "TrackBar", "BtDelayMin", "PnClient", "PnLeft",
-                             "SplitterLeft", "PnRight", "PnModule", "SplitterModule", "PnCodeVars", "lBoxCodeVarNames",
-                             "lBoxCodeVarValues", "PnTools", "MemoCode", "SplitterMessages", "PctrlMsg", "tsMsg",
+                             "SplitterLeft", "PnRight", "PnModule", "SplitterModule", "PnCodeVars", "lBoxCodeVars",
+                             "PnTools", "MemoCode", "SplitterMessages", "PctrlMsg", "tsMsg",
                              "MemoLog", "tsErrors", "lBoxErrors", "tsBreaks", "lBoxBreaks", "SBar", "PnGrid", "dg",
                              "PnInput", "dgVorschau", "LLevel", "LPunkte", "LReihen", "cbVirtual", "PnSystem",
                              "ListBoxSystem", "LBoxSysVars", "lBoxSysVarsDesc"})
@@ -177,7 +177,7 @@ void WindowTest::layoutAndNames()
     QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte"));
     QCOMPARE(w->statusPanel(2), QString("Code"));
     QCOMPARE(w->findChild<QSlider*>("TrackBar")->maximum(), 99);
-    QCOMPARE(w->findChild<QWidget*>("lBoxCodeVarNames")->width(), 151);
+    QCOMPARE(w->findChild<QTreeWidget*>("lBoxCodeVars")->columnWidth(0), 151);
     // The game view at start: 10 x 16 board, 4 x 4 preview, zero scores, the start values.
     QCOMPARE(w->board()->ColCount(), 10);
     QCOMPARE(w->board()->RowCount(), 16);
@@ -312,10 +312,10 @@ void WindowTest::stepFromIdleAndRunToEnd()
     QCOMPARE(w->plugin()->CurrentLine(), 1);
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
     QVERIFY(w->editor()->isReadOnly());
-    QVERIFY(!items("lBoxCodeVarNames").contains("Return"));
+    QVERIFY(!VarColumn(w, 0).contains("Return"));
     w->action("AcStep")->trigger();
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"i"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    QCOMPARE(VarColumn(w, 0), QStringList{"i"});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= 0"});
     QCOMPARE(w->plugin()->CurrentLine(), 2);
     QCOMPARE(w->plugin()->ShownImage(2), w->plugin()->ImgCurrentLine);
     QCOMPARE(w->plugin()->ShownImage(3), w->plugin()->ImgExecutable);
@@ -328,8 +328,9 @@ void WindowTest::stepFromIdleAndRunToEnd()
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
     QCOMPARE(w->plugin()->CurrentLine(), -1);
     QVERIFY(!w->editor()->isReadOnly());
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    // The variables stay as the program left them, its return value below them.
+    QCOMPARE(VarColumn(w, 0), (QStringList{"i", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"= 3", "= 0"}));
     QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("3"));
 }
 
@@ -347,7 +348,7 @@ void WindowTest::breakpointOnFirstStatement()
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 1);
     QCOMPARE(w->plugin()->ShownImage(1), w->plugin()->ImgCurrentBreakpoint);
-    QVERIFY(items("lBoxCodeVarNames").isEmpty());
+    QVERIFY(VarColumn(w, 0).isEmpty());
 }
 
 void WindowTest::breakpointAtTopSpeedAndPause()
@@ -364,13 +365,13 @@ void WindowTest::breakpointAtTopSpeedAndPause()
     QCOMPARE(list("lBoxBreaks")->currentRow(), 0);
     QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsBreaks"));
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= 1"});
 
     w->action("AcStop")->trigger();
     QVERIFY(waitIdle());
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= "});
+    QCOMPARE(VarColumn(w, 0), (QStringList{"n", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"= 1", "= "}));
 }
 
 // At top speed the window shows the game values and variables as they go, and a Pause shows the
@@ -389,8 +390,8 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     // No marker on a line the program has long left.
     QCOMPARE(w->plugin()->CurrentLine(), -1);
     QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"12", "20"}));
-    const QString seen = items("lBoxCodeVarValues").value(0);
-    QTRY_VERIFY(items("lBoxCodeVarValues").value(0) != seen);
+    const QString seen = VarColumn(w, 1).value(0);
+    QTRY_VERIFY(VarColumn(w, 1).value(0) != seen);
 
     w->action("AcPause")->trigger();
     QVERIFY(waitIdle());
@@ -404,7 +405,7 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
                 return QString::fromStdString(v.value);
         return QString("(keine Variable i)");
     };
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + valueOfI()});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= " + valueOfI()});
     QCOMPARE(items("LBoxSysVars").mid(0, 4), (QStringList{"12", "20", "0", "0"}));
     // The marker stands where the program goes on: stepping executes exactly that statement.
     const int marked = w->plugin()->CurrentLine();
@@ -414,7 +415,7 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     const long long after = valueOfI().toLongLong();
     QCOMPARE(after, marked == 4 ? before + 1 : before);
     QCOMPARE(w->plugin()->CurrentLine(), marked == 4 ? 3 : 4);
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::number(after)});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= " + QString::number(after)});
 }
 
 // The wait between two statements is the delay the track bar shows, to within a few milliseconds.
@@ -501,14 +502,14 @@ void WindowTest::raisedFaultEndsProgram()
         QVERIFY(!w->editor()->isReadOnly());
         QCOMPARE(w->plugin()->CurrentLine(), -1);
         QCOMPARE(w->RedMarkedLine(), 3);
-        QCOMPARE(items("lBoxCodeVarNames"), (QStringList{"a", "b"}));
-        QCOMPARE(items("lBoxCodeVarValues"), (QStringList{"= 0", "= 1"}));
+        QCOMPARE(VarColumn(w, 0), (QStringList{"a", "b", "Return"}));
+        QCOMPARE(VarColumn(w, 1), (QStringList{"= 0", "= 1", "= "}));
     }
     // Step from there starts afresh too, on the first statement.
     w->action("AcStep")->trigger();
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 1);
-    QVERIFY(items("lBoxCodeVarNames").isEmpty());
+    QVERIFY(VarColumn(w, 0).isEmpty());
     w->action("AcStop")->trigger();
 }
 
