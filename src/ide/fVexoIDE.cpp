@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QHeaderView>
@@ -56,6 +57,7 @@ namespace {
 const QColor kVarsBack(255, 255, 204);
 // The names' column: its design width, wider where a name needs it.
 constexpr int kVarNamesWidth = 151;
+constexpr int kVarRowsAtLeast = 6;
 
 // A status bar panel of a design width that it gives up only when the window is too narrow.
 class TStatusPanel : public QLabel {
@@ -454,7 +456,10 @@ void TfrmVexoIDE::createLayout()
     lBoxCodeVars->header()->setMinimumSectionSize(kVarNamesWidth);
     lBoxCodeVars->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     lBoxCodeVars->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    lBoxCodeVars->header()->setStretchLastSection(true);
+    lBoxCodeVars->header()->setStretchLastSection(false);
+    // Room for a few rows even on a small screen, where the game view above gives way first.
+    lBoxCodeVars->setMinimumHeight(kVarRowsAtLeast * (lBoxCodeVars->fontMetrics().height() + 4) +
+                                   lBoxCodeVars->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     {
         QPalette pal = lBoxCodeVars->palette();
         pal.setColor(QPalette::Base, kVarsBack);

@@ -281,9 +281,9 @@ void TfrmVexoIDE::ShowRunState()
     if (IsRunning() && !doRun) {
         // At the step after the program's last statement nothing is left to execute: no arrow,
         // rather than one on a line of an earlier step.
-        const int line = std::max(-1, CurrentStatementLine() + 1);
+        const int line = std::max(0, CurrentStatementLine() + 1);
         if (line != debugPlugin->CurrentLine()) {
-            debugPlugin->setCurrentLine(line > 0 ? line : -1);
+            debugPlugin->setCurrentLine(line);
             if (line > 0)
                 ShowCaretPosition();
         }

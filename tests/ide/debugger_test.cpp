@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
 #include "IdeTestSupport.h"
@@ -84,6 +85,7 @@ private slots:
     void gameEventsHalt_data();
     void gameEventsHalt();
     void nothingTickedListensToNothing();
+    void watchedValueComesIntoView();
 
 private:
     void setCode(const QString& text)
@@ -406,6 +408,45 @@ void DebuggerTest::nothingTickedListensToNothing()
     QVERIFY(items("lBoxStopOn").contains("Wert von v ändert sich"));
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->IsRunning());
+}
+
+// A watched variable far down a long list: when its change halts the run, the view scrolls to its
+// row and selects it, in the frame where it changed.
+void DebuggerTest::watchedValueComesIntoView()
+{
+    QString code = "function setze(int wert): int\n"
+                   "   int ziel = 0;\n"
+                   "   ziel = wert;\n"
+                   "   result = ziel;\n"
+                   "endfunction\n";
+    for (int i = 0; i < 40; ++i)
+        code += QString("int v%1 = %1;\n").arg(i);
+    code += "int ziel = 1;\nv0 = setze(7);\nziel = 8;\n";
+    setCode(code);
+    w->SetStopOn(vexo::TRunEvent::valueChanged, true, "ziel");
+    auto* view = w->findChild<QTreeWidget*>("lBoxCodeVars");
+    // Each halt: the program's declaration, the one in the call and its change there, the call's
+    // variable gone at its return (the program's own is shown), then the program's change.
+    const QList<QPair<QString, QString>> halts = {{"▾ Programm", "= 1"}, {"▾ setze(7)", "= 0"}, {"▾ setze(7)", "= 7"},
+                                                  {"▾ Programm", "= 1"}, {"▾ Programm", "= 8"}};
+    for (const auto& [frame, value] : halts) {
+        w->action("AcStart")->trigger();
+        QVERIFY(waitPaused());
+        QVERIFY(w->IsRunning());
+        QTreeWidgetItem* current = view->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(0), QString("ziel"));
+        QCOMPARE(current->text(1), value);
+        // The heading above the row is the frame's.
+        int row = view->indexOfTopLevelItem(current);
+        while (row > 0 && !view->topLevelItem(row)->text(0).startsWith(QString::fromUtf8("▾")))
+            --row;
+        QCOMPARE(view->topLevelItem(row)->text(0), frame);
+        const QRect r = view->visualItemRect(current);
+        QVERIFY2(r.top() >= 0 && r.bottom() < view->viewport()->height(), "die Zeile ist nicht zu sehen");
+    }
+    w->SetStopOn(vexo::TRunEvent::valueChanged, false, "ziel");
+    w->action("AcStop")->trigger();
 }
 
 QTEST_MAIN(DebuggerTest)

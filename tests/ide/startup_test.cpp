@@ -146,6 +146,7 @@ private slots:
     void updateCheck();
     void slowHostDoesNotHoldTheStart();
     void closingDuringTheCheck();
+    void typingBeforeTheFileIsLoaded_data();
     void typingBeforeTheFileIsLoaded();
     void aboutWindow();
 
@@ -294,9 +295,18 @@ void StartupTest::closingDuringTheCheck()
 }
 
 // What the learner types while the picture stands goes into the file named on the command line,
-// once it is there; the empty editor before it never holds a text to be saved.
+// once it is there; the empty editor before it never holds a text to be saved. An example named
+// with --beispiel opens as a copy, as "Beispiele" opens it: saving asks for a name.
+void StartupTest::typingBeforeTheFileIsLoaded_data()
+{
+    QTest::addColumn<bool>("example");
+    QTest::newRow("Datei") << false;
+    QTest::newRow("--beispiel") << true;
+}
+
 void StartupTest::typingBeforeTheFileIsLoaded()
 {
+    QFETCH(bool, example);
     writeSettings("search4update=0\r\n");
     const QString file = dir->filePath("spiel.vc");
     {
@@ -310,14 +320,15 @@ void StartupTest::typingBeforeTheFileIsLoaded()
         asked << text;
         return QMessageBox::Cancel;
     };
-    w->StartArguments = {"brixelbuilder", file};
+    w->StartArguments = {"brixelbuilder", example ? "--beispiel=" + file : file};
     w->show();
     QTest::keyClicks(w->editor(), "// ");
     QVERIFY(!w->StartUpDone());
     QCOMPARE(w->editor()->text(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(w->StartUpDone(), 5000);
     QVERIFY(asked.isEmpty());
-    QCOMPARE(w->CodeFileName(), QFileInfo(file).absoluteFilePath());
+    QCOMPARE(w->CodeFileName(), example ? QString() : QFileInfo(file).absoluteFilePath());
+    QCOMPARE(w->windowTitle(), example ? QString("BrixelBuilder - spiel.vc (Kopie)*") : QString("BrixelBuilder - spiel.vc*"));
     QCOMPARE(w->editor()->text(), QString("// message(\"da\");"));
     QVERIFY(w->IsCodeModified());
 }

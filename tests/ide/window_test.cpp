@@ -1,6 +1,8 @@
 // The IDE window driven through its actions: layout, captions, run control, debugger views, the
 // panels and the game view.
 #include <QtTest>
+#include <QDir>
+#include <QStatusBar>
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +87,9 @@ private slots:
     void caretStatus();
     void loadAndNew();
     void examplesOpenAsCopies();
+    void newTextClearsTheOldRun_data();
+    void newTextClearsTheOldRun();
+    void startShowsTheMessagesPage();
 
 private:
     void setCode(const QString& text);
@@ -978,6 +983,121 @@ void WindowTest::examplesOpenAsCopies()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("int a = 1;\n"));
     QFile::remove(example);
+}
+
+namespace {
+// Scores, the board, the preview, a message, a value: something of each view of a game.
+const char* kGameRun =
+    "init(10, 16);\n"
+    "nextStone();\n"
+    "nextStone();\n"
+    "nextStone();\n"
+    "setPoints(5);\n"
+    "setLevel(2);\n"
+    "message(\"Spiel\");\n"
+    "int n = 0;\n"
+    "while (n < 3)\n"
+    "   n = n + 1;\n"
+    "endwhile\n";
+}  // namespace
+
+// A text loaded, made new or opened as an example shows nothing of the run before: no parser
+// lines and hints, no board, preview, scores or values of the game, no variables or return value,
+// no timeline, no status message of the run.
+void WindowTest::newTextClearsTheOldRun_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("how");
+    for (const char* before : {"failed parse", "paused game", "ended game"})
+        for (const char* how : {"Laden", "Neu", "Beispiel"})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(before, how))) << QString(before) << QString(how);
+}
+
+void WindowTest::newTextClearsTheOldRun()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, how);
+    QTRY_VERIFY(w->StartUpDone());
+    w->SetSpeed(100);
+    auto event = [this] { return w->statusBar()->findChild<QLabel*>("SBarEvent"); };
+    if (before == "failed parse") {
+        setCode("int i = ;\nmesage(\"x\");\n");
+        w->action("AcStart")->trigger();
+        QVERIFY(pageCaption("tsErrors").startsWith("Fehler ("));
+    } else {
+        setCode(kGameRun);
+        if (before == "paused game")
+            w->SetStopOn(vexo::TRunEvent::levelChanged, true);
+        w->action("AcStart")->trigger();
+        QVERIFY(waitIdle());
+        QCOMPARE(w->IsRunning(), before == "paused game");
+        QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("5"));
+        QVERIFY(!w->findChild<QLabel*>("LTimelineStep")->text().isEmpty());
+        if (before == "paused game")
+            QVERIFY(event() && event()->isVisible());
+        else
+            QVERIFY(VarColumn(w, 0).contains("Return"));
+    }
+    QDir(appFolder.path()).mkpath("Code");
+    const QString file = appFolder.path() + "/Code/anders.vc";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("int x = 1;\n");
+    f.close();
+    if (how == "Laden")
+        QVERIFY(w->LoadCodeFile(file));
+    else if (how == "Neu")
+        w->action("AcNew")->trigger();
+    else
+        QVERIFY(w->OpenExample(file));
+
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler"));
+    QCOMPARE(list("lBoxErrors")->count(), 0);
+    QCOMPARE(w->statusBar()->findChild<QLabel*>("SBarParse")->text(), QString());
+    QCOMPARE(pageCaption("tsMsg"), QString("Meldungen"));
+    QCOMPARE(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText(), QString());
+    QVERIFY(VarColumn(w, 0).isEmpty());
+    vexo::TSandboxBrixel* sb = w->game();
+    for (int r = 0; r < sb->Field.RowCount(); ++r)
+        for (int c = 0; c < sb->Field.ColCount(); ++c)
+            QVERIFY(sb->Field.GetCell(c, r)->Color == vexo::clWhite && !sb->Stone.isStone(c, r));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            QVERIFY(sb->preview.GetCell(c, r)->Color == vexo::clWhite);
+    for (const char* l : {"LLevel", "LPunkte", "LReihen"})
+        QCOMPARE(w->findChild<QLabel*>(l)->text(), QString("0"));
+    QCOMPARE(items("LBoxSysVars"), (QStringList{"0", "0", "0", "0", "kNone", "0"}));
+    QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString());
+    QVERIFY(!enabled("AcStepBack"));
+    QVERIFY(w->plugin()->CurrentLine() <= 0);
+    QVERIFY(!event() || !event()->isVisible());
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
+    // The new text runs as any other.
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(VarColumn(w, 0), how == "Neu" ? QStringList{"Return"} : (QStringList{"x", "Return"}));
+}
+
+// A start the parser has nothing to say about brings the page the run writes to to the front, not
+// an empty error page; where it warns, the warning stays in view.
+void WindowTest::startShowsTheMessagesPage()
+{
+    auto* pages = w->findChild<QTabWidget*>("PctrlMsg");
+    w->SetSpeed(100);
+    for (const char* action : {"AcStart", "AcStep"}) {
+        setCode("int i = 1;\n");
+        w->action("AcParse")->trigger();
+        QCOMPARE(pages->currentWidget()->objectName(), QString("tsErrors"));
+        w->action(action)->trigger();
+        QCOMPARE(pages->currentWidget()->objectName(), QString("tsMsg"));
+        w->action("AcStop")->trigger();
+    }
+    setCode("int i = 0;\nwhile (i < 2)\n   i = i + 1;\n");
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(pages->currentWidget()->objectName(), QString("tsErrors"));
+    QCOMPARE(list("lBoxErrors")->count(), 1);
 }
 
 QTEST_MAIN(WindowTest)
