@@ -45,7 +45,30 @@ elseif(CHECK STREQUAL "man")
     if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
       fail("groff warns about ${page}:\n${out}")
     endif()
+    # German words break by German rules, not English ones ("Spe-icher").
+    file(READ ${page} text)
+    if(NOT text MATCHES "\n\\.hla de\n")
+      fail("${page} does not set German hyphenation (.hla de)")
+    endif()
   endforeach()
+  # The IDE's options likewise in its page.
+  if(IDE)
+    list(GET FILE 1 idepage)
+    file(READ ${idepage} page)
+    string(REPLACE "\\-" "-" page "${page}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${IDE} --help
+      OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
+    if(NOT rc EQUAL 0 OR NOT options)
+      fail("brixelbuilder --help failed (${rc}):\n${help}")
+    endif()
+    foreach(opt ${options})
+      string(FIND "${page}" "${opt}" at)
+      if(at EQUAL -1)
+        fail("the IDE's man page lacks the option ${opt}")
+      endif()
+    endforeach()
+  endif()
   # Every option that vexo's own help names must be in its man page (written there as \-\-name).
   list(GET FILE 0 vexopage)
   file(READ ${vexopage} page)
@@ -195,9 +218,12 @@ elseif(CHECK STREQUAL "deps")
 
   # installed: what dpkg-query reports as installed; sudo: whether sudo exists; then the expected
   # status and what must and must not be in the output and in the apt-get calls.
+  # With --run the command to start again is ./run's (BB_AGAIN), and the test tools stay out.
   foreach(case
-      "missing|no||2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ cmake .* dpkg-dev file'|lintian"
-      "missing|no|--package|2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ .* file lintian'|"
+      "missing|no||2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ cmake .* dpkg-dev file'.*Danach `[^`]*install-deps` noch einmal starten|lintian"
+      "missing|no|--package|2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ .* file lintian'.*Danach `[^`]*install-deps --package` noch einmal starten|"
+      "missing|no|--run|2|su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ cmake .* fonts-liberation2'.*Danach `./run` noch einmal starten|libgtest-dev"
+      "missing|refused||2|is not in the sudoers file.*su -c 'apt-get update && apt-get install -y --no-install-recommends g\\+\\+ cmake .* dpkg-dev file'|"
       "all|no||0||."
       "missing|yes||0|install -y -qq --no-install-recommends g\\+\\+ cmake .* dpkg-dev file|su -c")
     string(REPLACE "|" ";" case "${case}")
@@ -213,10 +239,16 @@ elseif(CHECK STREQUAL "deps")
       stand_in(dpkg-query "exit 1")
     endif()
     file(REMOVE ${bin}/sudo ${WORK}/apt-get.log ${WORK}/sudo.log)
-    if(sudo)
-      stand_in(sudo "echo \"$*\" >> ${WORK}/sudo.log\nexec \"$@\"")
+    if(sudo STREQUAL "refused")
+      stand_in(sudo "echo \"$*\" >> ${WORK}/sudo.log\necho 'schueler is not in the sudoers file.' >&2\nexit 1")
+    elseif(sudo)
+      stand_in(sudo "echo \"$*\" >> ${WORK}/sudo.log\n[ \"$1\" = -v ] && exit 0\nexec \"$@\"")
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${bin} ${SCRIPT} ${option}
+    set(again "")
+    if(option STREQUAL "--run")
+      set(again BB_AGAIN=./run)
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${bin} ${again} ${SCRIPT} ${option}
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     set(calls "")
     if(EXISTS ${WORK}/apt-get.log)
@@ -230,7 +262,7 @@ elseif(CHECK STREQUAL "deps")
     if(NOT seen MATCHES "${expected}" OR (unexpected AND seen MATCHES "${unexpected}"))
       fail("install-deps (${what}) says and does:\n${seen}")
     endif()
-    if(NOT sudo AND NOT calls STREQUAL "")
+    if((NOT sudo OR sudo STREQUAL "refused") AND NOT calls STREQUAL "")
       fail("install-deps (${what}) calls apt-get without being root:\n${calls}")
     endif()
     if(sudo AND NOT EXISTS ${WORK}/sudo.log)
