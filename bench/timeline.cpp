@@ -11,6 +11,7 @@
 
 #include "uTickCount.h"
 #include "uTimeline.h"
+#include "uVcSandbox.h"
 #include "uVexoParser.h"
 
 using namespace vexo;
@@ -54,8 +55,9 @@ struct TGame {
         const TKey keys[] = {kLeft, kRotate, kRight, kDown};
         while (step < target) {
             if ((step + 1) % 2000000 == 0) {
-                sandbox.lKey = keys[(step / 2000000) % 4];
-                if (record) timeline.Key(step + 1, sandbox.lKey);
+                const TKey key = keys[(step / 2000000) % 4];
+                sandbox.PressKey(key);
+                if (record) timeline.Key(step + 1, key);
             }
             long long count = std::min(Batch, target - step), done = 0;
             count = std::min(count, 2000000 - step % 2000000 - 1 > 0 ? 2000000 - step % 2000000 - 1 : 1);

@@ -376,9 +376,6 @@ int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
     r.tickMs = o.run.tickMs;
     r.trace = o.run.trace;
     r.board = o.run.board;
-    // Only keys that reached the program belong to its history.
-    for (const auto& [step, key] : o.run.keys)
-        if (step <= outcome.steps) r.keys[step] = key;
     r.steps = outcome.steps;
     r.exitCode = outcome.exitCode;
     std::ofstream rec(o.record, std::ios::binary | std::ios::trunc);
@@ -417,7 +414,6 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     run.board = r.board;
     run.maxSteps = r.maxSteps;
     run.tickMs = r.tickMs;
-    run.keys = r.keys;
     run.replay = &r.inputs;
     THeldOutput held;
     std::uint64_t sum = ChecksumStart, count = 0;
