@@ -8,6 +8,7 @@
 
 #include "uRunRecord.h"
 #include "uRunSession.h"
+#include "uValueChanges.h"
 #include "uVcSandbox.h"
 
 using namespace vexo;
@@ -553,4 +554,54 @@ TEST(RunInputs, LongRunsOfOneReading) {
     ASSERT_TRUE(ParseRecord(text, back, error, badVersion)) << error;
     EXPECT_EQ(back.inputs.TickCount(), many + 2);
     EXPECT_EQ(FormatRecord(back), text);
+}
+
+// The variable view marks what the steps since it was shown last changed: a new variable only after a
+// single step, a value that differs always, nothing in a frame shown for the first time or once the
+// program is over.
+TEST(ValueChanges, MarksWhatTheStepsSinceTheLastLookChanged) {
+    TFixture f("function f(int a): int\n"  // 1
+               "   int b = a + 1;\n"       // 2
+               "   result = b;\n"          // 3
+               "endfunction\n"             // 4
+               "int x = 1;\n"              // 5
+               "int y = 2;\n"              // 6
+               "x = f(x);\n"               // 7
+               "y = y + 1;\n");            // 8
+    TValueChanges changes;
+    auto marked = [&] {
+        std::vector<TFrameView> frames;
+        f.s.Frames(frames);
+        std::vector<std::vector<bool>> changed;
+        changes.Show(frames, f.s.Position(), f.s.ProgramRunning(), changed);
+        std::string out;
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            for (std::size_t i = 0; i < frames[k].vars.size(); ++i)
+                if (changed[k][i]) out += TValueChanges::FrameKey(frames, k) + ':' + frames[k].vars[i].name + ' ';
+        return out;
+    };
+    f.s.Step();
+    EXPECT_EQ(marked(), "");
+    f.s.Step();
+    EXPECT_EQ(marked(), "0|:x ");
+    f.s.Step();
+    EXPECT_EQ(marked(), "0|:y ");
+    f.s.Step();  // into f: its frame is new, nothing in it counts
+    EXPECT_EQ(marked(), "");
+    f.s.Step();
+    EXPECT_EQ(marked(), "1|f:b ");
+    f.s.Step();
+    f.s.Step();  // two steps unseen: back in the program, x has its new value
+    EXPECT_EQ(marked(), "0|:x ");
+    // Over many steps a variable declared meanwhile is not marked, a changed value is.
+    f.s.Stop();
+    f.s.Step();
+    EXPECT_EQ(marked(), "");
+    f.s.Start();
+    f.s.RunSlice(2);
+    f.s.Pause();
+    EXPECT_EQ(marked(), "");
+    f.s.Start();
+    f.runOn();
+    EXPECT_EQ(marked(), "");
 }
