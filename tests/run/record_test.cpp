@@ -139,6 +139,21 @@ TEST(Record, ReplayNoticesOtherClockReadings) {
     }
 }
 
+// A replay that runs out of readings is refused at once: a program that polls the clock in an endless
+// loop does not keep a replay without a step limit running for ever.
+TEST(Record, ReplayOutOfReadingsEndsAtOnce) {
+    const std::vector<std::string> source = {"int t = 0;", "while (true)", "   t = zTicks();", "endwhile"};
+    TRunInputs inputs;
+    inputs.ticks = {{0, 1}, {5, 1}};
+    TRunOptions replay;
+    replay.replay = &inputs;
+    replay.progress = [](long long steps) { return steps < 50000000; };
+    const TRunOutcome o = RunSource(source, replay, [](const std::string&) { return true; });
+    EXPECT_TRUE(o.diverged);
+    EXPECT_FALSE(o.stopped);
+    EXPECT_LT(o.steps, 10);
+}
+
 // A replay that diverges halfway prints none of what it ran, so no wrong output ever appears.
 TEST(Record, DivergingReplayPrintsNothing) {
     const std::string dir = ::testing::TempDir();
