@@ -308,18 +308,26 @@ bool LoadTask(const std::string& fileName, TTask& task, std::vector<TTaskError>&
         return false;
     }
     if (!ParseTask(lines, fileName, task, errors)) return false;
-    if (task.templateName.empty()) return true;
-    namespace fs = std::filesystem;
-    fs::path path(task.templateName);
-    if (path.is_relative()) path = fs::path(fileName).parent_path() / path;
-    task.templatePath = path.string();
+    if (!task.templateName.empty()) {
+        std::filesystem::path path(task.templateName);
+        if (path.is_relative()) path = std::filesystem::path(fileName).parent_path() / path;
+        task.templatePath = path.string();
+    }
+    return true;
+}
+
+bool LoadStartCode(TTask& task, std::vector<TTaskError>& errors) {
+    task.templateLines.clear();
+    if (task.templatePath.empty()) return true;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        errors.push_back({fileName, task.templateLine, "die Vorlage \"" + task.templateName + "\" ist nicht zu finden"});
+    if (!std::filesystem::is_regular_file(task.templatePath, ec)) {
+        errors.push_back({task.fileName, task.templateLine, "die Vorlage \"" + task.templateName + "\" ist nicht zu finden"});
         return false;
     }
+    TTextEncoding enc = TTextEncoding::utf8;
+    std::string why;
     if (!ReadTextFile(task.templatePath, task.templateLines, enc, why)) {
-        errors.push_back({fileName, task.templateLine, why});
+        errors.push_back({task.fileName, task.templateLine, why});
         return false;
     }
     return true;

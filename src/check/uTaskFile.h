@@ -40,7 +40,7 @@ struct TTask {
     std::string title;
     std::vector<TTaskCase> cases;
     // The start code handed out with the task ("Vorlage"), as written and resolved against the
-    // task file's folder; its lines once loaded.
+    // task file's folder; its lines once LoadStartCode has read them.
     std::string templateName, templatePath;
     int templateLine = 0;
     std::vector<std::string> templateLines;
@@ -62,8 +62,11 @@ struct TTaskError {
 // Reads the lines of a task file; false when there were errors (all of them are listed).
 bool ParseTask(const std::vector<std::string>& lines, const std::string& fileName, TTask& task,
                std::vector<TTaskError>& errors);
-// Reads and parses a task file, with the encodings of source files, and the start code it names.
+// Reads and parses a task file, with the encodings of source files.
 bool LoadTask(const std::string& fileName, TTask& task, std::vector<TTaskError>& errors);
+// Reads the start code a loaded task names ("Vorlage"), if any. Only the similarity check needs
+// it: a learner's copy of the task may come without it.
+bool LoadStartCode(TTask& task, std::vector<TTaskError>& errors);
 // The lines of a task file without its hidden cases and without "Vorlage": what a learner's own
 // check runs, so that nothing of a hidden case reaches the learner's side.
 std::vector<std::string> VisibleTaskLines(const std::vector<std::string>& lines, const TTask& task);

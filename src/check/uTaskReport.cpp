@@ -369,7 +369,9 @@ void htmlSummary(std::ostringstream& h, const TTask& task, const std::vector<TSu
     for (const auto& [key, g] : sorted) {
         const TSubmissionResult& r = results[g.example];
         h << "<tr><td>";
-        if (key.first < task.cases.size()) h << "Fall " << key.first + 1 << " „" << esc(task.cases[key.first].name) << "“";
+        if (key.first < task.cases.size())
+            h << "Fall " << key.first + 1 << " „" << esc(task.cases[key.first].name) << "“"
+              << (task.cases[key.first].hidden ? " <span class=\"tag\">versteckt</span>" : "");
         h << "</td><td>" << esc(key.second) << "</td><td class=\"n\">" << g.count << "</td><td><a href=\"#abgabe"
           << g.example + 1 << "\">" << esc(r.name) << "</a>: " << esc(r.FirstFailure(task)) << "</td></tr>\n";
     }

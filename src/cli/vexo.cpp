@@ -97,8 +97,9 @@ const char* const HelpText =
     "pruefe führt jeden Fall der AUFGABE für jede Abgabe aus; ein ORDNER steht für alle Dateien\n"
     ".vc und .bxc darin und darunter. Jede Abgabe läuft in einem eigenen Prozess mit Grenzen für\n"
     "Schritte, Zeit und Speicher, so viele gleichzeitig wie Kerne da sind. Ausgegeben wird eine\n"
-    "Tabelle mit einer Zeile je Abgabe: bestandene Fälle, Schritte, der erste nicht bestandene Fall\n"
-    "und warum. Das Format der Aufgabendatei beschreibt docs/Aufgaben.md.\n"
+    "Tabelle mit einer Zeile je Abgabe: bestandene Fälle, Punkte (wenn die Aufgabe welche vergibt),\n"
+    "Schritte, der erste nicht bestandene Fall und warum. Das Format der Aufgabendatei beschreibt\n"
+    "docs/Aufgaben.md.\n"
     "\n"
     "Optionen von pruefe:\n"
     "  --csv DATEI       schreibt die Tabelle zusätzlich als CSV (Semikolon, UTF-8), hinten mit den\n"
@@ -121,7 +122,8 @@ const char* const HelpText =
     "  0  jede Abgabe hat jeden Fall bestanden\n"
     "  1  mindestens eine Abgabe hat einen Fall nicht bestanden\n"
     "  2  falscher Aufruf, Aufgabendatei fehlerhaft (Zeilen DATEI:ZEILE: Meldung auf der\n"
-    "     Standardfehlerausgabe), keine Abgabe gefunden oder Bericht nicht schreibbar\n";
+    "     Standardfehlerausgabe), keine Abgabe gefunden, Bericht nicht schreibbar oder die\n"
+    "     Tabelle von --vorher nicht lesbar\n";
 
 struct TOptions {
     std::string command;
@@ -502,19 +504,17 @@ std::vector<std::string> similaritySource(const std::string& path) {
 }
 
 // The earlier years' submissions in an index of fingerprints; a file that is also one of this
-// year's is left out. False when the folder holds nothing to compare with.
-bool indexEarlier(const std::string& folder, const std::vector<TSubmission>& current, const TSimilarityCheck& check,
+// year's is left out.
+void indexEarlier(const std::string& folder, const std::vector<TSubmission>& current, const TSimilarityCheck& check,
                   TEarlierIndex& index) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::cerr << "vexo: --frueher: \"" << folder << "\" ist kein Ordner\n";
-        return false;
-    }
     std::vector<std::string> problems;
     std::vector<TSubmission> files = CollectSubmissions({folder}, problems);
     for (const std::string& p : problems) std::cerr << "vexo: --frueher: " << p << '\n';
+    // This year's files by their real place; the folder's files are below its real place.
     std::set<std::filesystem::path> mine;
     for (const TSubmission& s : current) mine.insert(std::filesystem::weakly_canonical(s.path, ec));
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, ec);
     // Reading and fingerprinting is the work here; it is shared out over the cores.
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::vector<std::uint64_t>> prints(files.size());
@@ -522,8 +522,7 @@ bool indexEarlier(const std::string& folder, const std::vector<TSubmission>& cur
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next++) < files.size();) {
-            std::error_code e;
-            if (mine.count(std::filesystem::weakly_canonical(files[i].path, e))) {
+            if (mine.count((root / files[i].name).lexically_normal())) {
                 skip[i] = true;
                 continue;
             }
@@ -537,13 +536,13 @@ bool indexEarlier(const std::string& folder, const std::vector<TSubmission>& cur
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!skip[i]) index.Add(files[i].name, files[i].path, prints[i]);
     index.Finish(check.Options());
-    return true;
 }
 
 int checkClass(const TOptions& o) {
     TTask task;
     std::vector<TTaskError> taskErrors;
-    if (!LoadTask(o.file, task, taskErrors)) {
+    // Errors in the task file, the start code included, come before anything runs.
+    if (!LoadTask(o.file, task, taskErrors) || !LoadStartCode(task, taskErrors)) {
         for (const TTaskError& e : taskErrors) std::cerr << e.Format() << '\n';
         return exUsage;
     }
@@ -554,6 +553,11 @@ int checkClass(const TOptions& o) {
             std::cerr << "vexo: --vorher \"" << o.before << "\": " << why << '\n';
             return exUsage;
         }
+    }
+    std::error_code ec;
+    if (!o.earlier.empty() && !std::filesystem::is_directory(o.earlier, ec)) {
+        std::cerr << "vexo: --frueher: \"" << o.earlier << "\" ist kein Ordner\n";
+        return exUsage;
     }
     std::vector<std::string> problems;
     std::vector<TSubmission> submissions = CollectSubmissions(o.submissions, problems);
@@ -570,6 +574,12 @@ int checkClass(const TOptions& o) {
     // The progress line is for a person watching; a redirected error stream stays clean.
     const bool progress = ::isatty(2) == 1;
 
+    std::vector<TSubmissionResult> results =
+        CheckClass(task, submissions, runner, o.limits, [&](std::size_t done, std::size_t total) {
+            if (progress) std::cerr << "\rgeprüft: " << done << " von " << total << " Abgaben" << std::flush;
+        });
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    // After the class check: a large index in this process would make every child's start dearer.
     TReportExtras extras;
     if (!o.before.empty()) extras.before = &before;
     TSimilarityOptions similarOptions;
@@ -582,20 +592,14 @@ int checkClass(const TOptions& o) {
         for (const TSubmission& s : submissions) similarity.AddCurrent(similaritySource(s.path));
         if (!o.earlier.empty()) {
             if (progress) std::cerr << "\rfrühere Abgaben werden gelesen …" << std::flush;
-            const bool indexed = indexEarlier(o.earlier, submissions, similarity, earlier);
+            indexEarlier(o.earlier, submissions, similarity, earlier);
             if (progress) std::cerr << "\r\033[K" << std::flush;
-            if (!indexed) return exUsage;
             extras.earlier = &earlier;
         }
         pairs = similarity.Pairs(extras.earlier);
         extras.similarity = &similarity;
         extras.pairs = &pairs;
     }
-    std::vector<TSubmissionResult> results =
-        CheckClass(task, submissions, runner, o.limits, [&](std::size_t done, std::size_t total) {
-            if (progress) std::cerr << "\rgeprüft: " << done << " von " << total << " Abgaben" << std::flush;
-        });
-    if (progress) std::cerr << "\r\033[K" << std::flush;
     std::cout << TaskTable(task, results, extras);
     bool written = true;
     if (!o.csv.empty()) written = writeReport(o.csv, TaskCsv(task, results, extras)) && written;

@@ -95,7 +95,8 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     memoDiff->setFont(DesignFont("Lucida Console", 13));
     split->addWidget(tvCases);
     split->addWidget(memoDiff);
-    split->setSizes({220, 400});
+    // Wide enough for a case's name beside its result and points.
+    split->setSizes({320, 400});
     split->setStretchFactor(1, 1);
     l->addWidget(split, 1);
     connect(tvCases, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -133,7 +134,7 @@ bool TTaskPage::loadVisibleCases(const QString& taskFile, const vexo::TTask& ful
     for (std::size_t i = 0; i < full.cases.size(); ++i)
         if (!full.cases[i].hidden)
             caseNumbers.push_back(static_cast<int>(i) + 1);
-    if (full.HiddenCount() == 0 && full.templateLine == 0) {
+    if (full.HiddenCount() == 0) {
         task = std::make_unique<vexo::TTask>(full);
         return true;
     }
@@ -329,8 +330,10 @@ void TTaskPage::showCase(int index)
         QString text = countOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
         if (graded)
             text += QString(" (%1)").arg(countOf(hiddenPoints, "Punkt", "Punkte"));
-        text += ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt bis dahin "
-                "verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren Fälle.\n";
+        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
+                                   : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
+        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren "
+                "Fälle.\n";
         memoDiff->setPlainText(text);
         return;
     }

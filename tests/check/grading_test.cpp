@@ -117,7 +117,8 @@ TEST_F(GradedClass, HtmlSummaryPointsHiddenMarksAndHints) {
     // example; ben's miss of that kind in another case is a row of its own, below.
     const std::string carlaRow = "<tr><td>Fall 1 „zählt“</td><td>Zeile fehlt in der Ausgabe</td><td class=\"n\">2</td>"
                                  "<td><a href=\"#abgabe3\">carla.vc</a>: Fall 1 &quot;zählt&quot;: in der Ausgabe fehlt";
-    const std::string benRow = "<tr><td>Fall 2 „Summe“</td><td>Zeile fehlt in der Ausgabe</td><td class=\"n\">1</td>"
+    const std::string benRow = "<tr><td>Fall 2 „Summe“ <span class=\"tag\">versteckt</span></td><td>Zeile fehlt in der "
+                               "Ausgabe</td><td class=\"n\">1</td>"
                                "<td><a href=\"#abgabe2\">ben.vc</a>";
     ASSERT_NE(summary.find(carlaRow), std::string::npos) << summary;
     ASSERT_NE(summary.find(benRow), std::string::npos) << summary;

@@ -87,7 +87,9 @@ TEST_F(Fixtures, CopiesScoreHighAndIndependentSolutionsStayBelowTheThreshold) {
     for (const TSimilarPair& p : PairsOf(SIMILARITY_FIXTURES "/abgaben", File(SIMILARITY_FIXTURES "/vorlage.vc"), names, all)) {
         const std::string pair = names[p.a] + " " + names[p.b];
         EXPECT_EQ(pair.find("ida"), std::string::npos) << pair;
-        if (pair != "anton.vc gustav.vc" && pair != "emre.vc hanna.vc") EXPECT_LT(p.score, 0.7) << pair;
+        if (pair != "anton.vc gustav.vc" && pair != "emre.vc hanna.vc") {
+            EXPECT_LT(p.score, 0.7) << pair;
+        }
     }
 }
 
@@ -164,7 +166,7 @@ TEST(Report, SimilarPairsListedAndShownSideBySide) {
     std::vector<TSubmission> subs = CollectSubmissions({SIMILARITY_FIXTURES "/abgaben"}, problems);
     TTask task;
     std::vector<TTaskError> errors;
-    ASSERT_TRUE(LoadTask(SIMILARITY_FIXTURES "/primzahlen.aufgabe", task, errors));
+    ASSERT_TRUE(LoadTask(SIMILARITY_FIXTURES "/primzahlen.aufgabe", task, errors) && LoadStartCode(task, errors));
     TSimilarityCheck check;
     check.SetStartCode(task.templateLines);
     std::vector<TSubmissionResult> results;

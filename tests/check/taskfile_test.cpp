@@ -195,9 +195,12 @@ TEST(TaskFile, StartCodeIsReadBesideTheTaskFile) {
     std::ofstream(dir + "fehlt.aufgabe") << "Aufgabe: t\n\nVorlage: weg.vc\nFall: a\n";
     TTask task;
     std::vector<TTaskError> errors;
-    ASSERT_TRUE(LoadTask(dir + "gut.aufgabe", task, errors)) << errors.front().Format();
+    ASSERT_TRUE(LoadTask(dir + "gut.aufgabe", task, errors) && LoadStartCode(task, errors)) << errors.front().Format();
     EXPECT_EQ(task.templateLines, (std::vector<std::string>{"int grenze = 50;"}));
-    EXPECT_FALSE(LoadTask(dir + "fehlt.aufgabe", task, errors));
+    // A learner's copy of the task may come without its start code: only the similarity check,
+    // which reads it, minds.
+    ASSERT_TRUE(LoadTask(dir + "fehlt.aufgabe", task, errors));
+    EXPECT_FALSE(LoadStartCode(task, errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Format(), dir + "fehlt.aufgabe:3: die Vorlage \"weg.vc\" ist nicht zu finden");
 }
