@@ -462,7 +462,7 @@ void TfrmBrixelBuilderIDE::ClearSandBoxView()
         return;
     // The empty board and the values the window starts with; the next start makes its own world.
     playback.reset();
-    sb->lKey = vexo::kNone;
+    sb->flushKey();
     sb->level = sb->points = sb->lines = 0;
     sb->init(kStdCols, kStdRows);
     SandboxRefresh();

@@ -401,15 +401,15 @@ void StepBackTest::arrowKeysWhilePausedBelongToTheEditor()
     bar()->setFocus();
     QCOMPARE(barKey(Qt::Key_End), 40);
     w->editor()->setFocus();
-    const vexo::TKey key = w->game()->lKey;
+    const vexo::TKey key = w->game()->LastKey();
     QTest::keyClick(w->editor(), Qt::Key_Down);
-    QCOMPARE(w->game()->lKey, key);
+    QCOMPARE(w->game()->LastKey(), key);
     QVERIFY(key != vexo::kDown);
     // Running, the same keys go to the game.
     w->SetSpeed(50);
     w->action("AcStart")->trigger();
     QTest::keyClick(w->editor(), Qt::Key_Down);
-    QCOMPARE(w->game()->lKey, vexo::kDown);
+    QCOMPARE(w->game()->LastKey(), vexo::kDown);
     w->action("AcPause")->trigger();
 }
 
@@ -438,12 +438,12 @@ void StepBackTest::gameButtonWhilePausedAsksBeforeBranching()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(bar()->last(), 20);
-    QCOMPARE(w->game()->lKey, vexo::kLeft);
+    QCOMPARE(w->game()->LastKey(), vexo::kLeft);
     // At the newest step nothing is lost: the key goes in without a question.
     w->action("AcStep")->trigger();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(asked.size(), 2);
-    QCOMPARE(w->game()->lKey, vexo::kLeft);
+    QCOMPARE(w->game()->LastKey(), vexo::kLeft);
 }
 
 namespace {
