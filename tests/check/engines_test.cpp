@@ -38,7 +38,7 @@ const TEngineLimits limits{std::size_t{64} << 20, 64};
 TRunOutcome expectSame(const std::vector<std::string>& source) {
     TEngineComparison c;
     RunWithLargeStack([&] { c = CompareEnginesWithAndWithoutTrace(source, runOptions(), limits); });
-    EXPECT_TRUE(c.same) << c.difference;
+    EXPECT_TRUE(c.same) << c.difference << "\nDie Befehle der VM:\n" << c.listing;
     return c.reference;
 }
 
