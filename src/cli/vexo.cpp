@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "uClassCheck.h"
+#include "uEngineCompare.h"
 #include "uHeadlessRun.h"
 #include "uRunRecord.h"
 #include "uTaskReport.h"
@@ -79,6 +80,12 @@ const char* const HelpText =
     "                    kommen aus der Aufzeichnung, weitere außer --engine sind nicht erlaubt.\n"
     "                    Gehört REC zu einem anderen Programmtext als DATEI, ist sie beschädigt\n"
     "                    oder weicht der Lauf von ihr ab, gibt vexo nichts aus und endet mit 2\n"
+    "  --code            führt das Programm nicht aus, sondern gibt nach den Zeilen des Parsers\n"
+    "                    die Befehle aus, in die die vm es übersetzt: je Befehl eine Zeile mit\n"
+    "                    seiner Nummer, seinem Namen und seinen Werten (Variablen mit Namen,\n"
+    "                    Konstanten mit Wert, Zwischenwerte als %NUMMER), vor jeder Funktion ihr\n"
+    "                    Kopf; zum Lesen, nicht für Skripte: das Format kann sich ändern. Außer\n"
+    "                    --hinweise sind keine weiteren Optionen erlaubt\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -132,6 +139,9 @@ struct TOptions {
     std::string record, replay;
     // A run option other than --record and --replay, which a replay must not be given.
     std::string runOption;
+    // --code: the compiled instructions instead of a run; `showCodeWith` is an option given with it.
+    bool showCode = false;
+    std::string showCodeWith;
     // pruefe
     std::vector<std::string> submissions;
     std::string csv, html, before, earlier;
@@ -189,6 +199,11 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             o.file = a;
             continue;
         }
+        if (run && a == "--code") {
+            o.showCode = true;
+            continue;
+        }
+        if (run && o.showCodeWith.empty()) o.showCodeWith = a;
         // The engine changes no line of the output, so a recording may be played on either.
         if (run && (a == "--engine" || a.rfind("--engine=", 0) == 0)) {
             std::string name;
@@ -301,6 +316,10 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     }
     if (o.file.empty()) {
         code = usage(pruefe ? "keine Aufgabendatei angegeben" : "keine Datei angegeben");
+        return false;
+    }
+    if (o.showCode && !o.showCodeWith.empty()) {
+        code = usage("--code gibt nur die übersetzten Befehle aus; " + o.showCodeWith + " ist dabei nicht erlaubt");
         return false;
     }
     if (!o.replay.empty() && !o.record.empty()) {
@@ -467,9 +486,24 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     return outcome.exitCode;
 }
 
+// The parser's lines as `check` prints them, then the compiled instructions.
+int listCode(const TOptions& o, const std::vector<std::string>& lines) {
+    TRunOptions parseOnly;
+    parseOnly.run = false;
+    parseOnly.hints = o.run.hints;
+    const TRunOutcome parsed = RunSource(lines, parseOnly, [](const std::string& line) {
+        std::cout << line << '\n';
+        return true;
+    });
+    if (parsed.exitCode != exOk) return parsed.exitCode;
+    std::cout << CompiledListing(lines);
+    return exOk;
+}
+
 int runFile(const TOptions& o) {
     std::vector<std::string> lines;
     if (!readSource(o.file, lines)) return exUsage;
+    if (o.showCode) return listCode(o, lines);
     if (!o.record.empty()) return recordRun(o, lines);
     if (!o.replay.empty()) return replayRun(o, lines);
     return RunSource(lines, o.run, [](const std::string& line) {
