@@ -51,6 +51,7 @@ TRunSession::~TRunSession() {
         prog->OnCodeError = nullptr;
         prog->OnStateChanged = nullptr;
         prog->OnRunEvent = nullptr;
+        prog->OnEnding = nullptr;
     }
     timeline.reset();
     prog.reset();
@@ -86,6 +87,19 @@ void TRunSession::SetSource(std::vector<std::string> lines) {
     errors.clear();
     warnings.clear();
     lineNumbers.clear();
+    setState(TRunState::idle);
+}
+
+void TRunSession::ClearWorld() {
+    if (ProgramRunning()) return;
+    closeRun();
+    recording = false;
+    resetWorld(world->Seed());
+    haveTick = false;
+}
+
+void TRunSession::CloseRun() {
+    closeRun();
     setState(TRunState::idle);
 }
 
@@ -161,7 +175,9 @@ void TRunSession::updateEventHooks() {
     if (watched.empty()) prog->OnRunEvent = nullptr;
     else
         prog->OnRunEvent = [this](TRunEvent e, const std::string& detail) {
-            if (!replaying) eventRaised(e, detail, prog->CurrentLine());
+            // A watched local whose call has returned is gone, not changed.
+            if (replaying || (e == TRunEvent::valueChanged && !isLive(detail))) return;
+            eventRaised(e, detail, prog->CurrentLine());
         };
 }
 
@@ -187,13 +203,20 @@ void TRunSession::armWatches() {
     }
 }
 
+bool TRunSession::isLive(const std::string& name) const {
+    prog->Variables(treeVars);
+    for (const TVarView& v : treeVars)
+        if (v.name == name) return true;
+    return false;
+}
+
 void TRunSession::lineReported(int line) {
     if (reportLines) report([line](TRunListener& l) { l.Line(line); });
     // Start runs the first statement even where a breakpoint stands.
     if (starting || replaying || !IsBreakpoint(line)) return;
     // A call whose body is done reports its calling line again, though that statement does not
     // come anew; stepping over or out of it must not halt there.
-    if (stepDepth >= 0 && returnPending(line)) return;
+    if (stepDepth >= 0 && returnPending()) return;
     requestHalt(THaltReason::breakpoint, line);
 }
 
@@ -254,6 +277,7 @@ void TRunSession::closeRun() {
         prog->OnCodeError = nullptr;
         prog->OnStateChanged = nullptr;
         prog->OnRunEvent = nullptr;
+        prog->OnEnding = nullptr;
         if (ProgramRunning()) {
             prog->stop();
             prog->Finish();
@@ -310,6 +334,10 @@ bool TRunSession::begin() {
             limitHistory(e.step - 1);
         }
         report([&e](TRunListener& l) { l.RunError(e); });
+    };
+    // Once the program is over its variables are released; what they held at its end stays in view.
+    prog->OnEnding = [this](TProgram*) {
+        if (!replaying && !keepView) keepFaultView();
     };
     prog->OnStateChanged = [this](TProgram* p) {
         // The step that ended the program cannot be stood after.
@@ -428,12 +456,10 @@ void TRunSession::StepOut() {
     setState(TRunState::running);
 }
 
-bool TRunSession::returnPending(int line) const {
+bool TRunSession::returnPending() const {
     // A call's body is done and its return is the next step: the engine reports the calling line
     // though the callee's frame is still the innermost.
-    if (!vm || vm->Depth() < 2) return false;
-    vm->Frames(frameScratch);
-    return !frameScratch.empty() && frameScratch.front().line != line;
+    return vm && vm->ReturnPending();
 }
 
 bool TRunSession::depthReached() {
@@ -442,7 +468,7 @@ bool TRunSession::depthReached() {
     // only its end is left, and that is run too.
     if (stepDepth < 0 || !vm || !ProgramRunning()) return false;
     const int line = prog->CurrentLine();
-    return vm->Depth() <= stepDepth && line >= 0 && !returnPending(line);
+    return vm->Depth() <= stepDepth && line >= 0 && !returnPending();
 }
 
 namespace {
@@ -532,14 +558,17 @@ void TRunSession::treeSteps(long long count, bool& going) {
         prog->Variables(treeVars);
         for (std::size_t i = 0; i < watched.size() && i < treeWatchValues.size(); ++i) {
             std::string now;
+            bool live = false;
             for (const TVarView& v : treeVars)
                 if (v.name == watched[i]) {
                     now = v.value;
+                    live = true;
                     break;
                 }
             if (now == treeWatchValues[i]) continue;
             treeWatchValues[i] = std::move(now);
-            eventRaised(TRunEvent::valueChanged, watched[i], lineBefore);
+            // A watched local whose call has returned is gone, not changed.
+            if (live) eventRaised(TRunEvent::valueChanged, watched[i], lineBefore);
         }
     }
 }

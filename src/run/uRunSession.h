@@ -131,6 +131,12 @@ public:
     // ---- set-up ---------------------------------------------------------------------------
     // A new text: the run and its history go, the session is idle.
     void SetSource(std::vector<std::string> lines);
+    // The world as a new game finds it, with nothing read from the clock (a front end's new file);
+    // only while no program is under way.
+    void ClearWorld();
+    // The run and its history go quietly (a front end whose text changed under them); the parse of
+    // the text stays, and so does the world as the run left it. The session is idle.
+    void CloseRun();
     const std::vector<std::string>& Source() const { return source; }
     // For the runs that start from now on; the tree also runs what the compiler does not take.
     void SetEngine(TEngineKind kind) { engineKind = kind; }
@@ -224,8 +230,8 @@ public:
     int CurrentLine() const;
     // Whether Frames shows calls (the compiled engine); the tree gives one frame of the program.
     bool HasFrames() const { return vm != nullptr; }
-    // The active calls, innermost first, the program last. After a fault: the calls as the fault
-    // met them.
+    // The active calls, innermost first, the program last. Once the run is over (its end, an error,
+    // a fault, Stop): the calls and variables as they were when it ended, until the next start.
     void Frames(std::vector<TFrameView>& out) const;
     // The live variables, the program's first.
     void Variables(std::vector<TVarView>& out) const;
@@ -279,12 +285,14 @@ private:
     std::uint32_t readClock();
     void lineReported(int line);
     void eventRaised(TRunEvent event, const std::string& detail, int line);
+    // Whether a variable of that name is alive at the step under way.
+    bool isLive(const std::string& name) const;
     void requestHalt(THaltReason reason, int line, std::string caption = std::string());
     long long advance(long long count);
     long long runBatch(long long count);
     void treeSteps(long long count, bool& going);
     bool depthReached();
-    bool returnPending(int line) const;
+    bool returnPending() const;
     void afterSteps(long long from);
     void pauseWith(const THalt& h);
     bool goTo(long long step, THaltReason reason);
@@ -353,7 +361,6 @@ private:
     // Watched values on the tree, compared after every step.
     std::vector<std::string> treeWatchValues;
     mutable std::vector<TVarView> treeVars;
-    mutable std::vector<TFrameView> frameScratch;
 };
 
 // German digit grouping, as the window shows step numbers ("1.234.567").
