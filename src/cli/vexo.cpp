@@ -87,6 +87,34 @@ const char* const HelpText =
     "                    Konstanten mit Wert, Zwischenwerte als %NUMMER), vor jeder Funktion ihr\n"
     "                    Kopf; zum Lesen, nicht für Skripte: das Format kann sich ändern. Außer\n"
     "                    --hinweise sind keine weiteren Optionen erlaubt\n"
+    "  --woher NAME@SCHRITT\n"
+    "                    fragt nach dem Lauf, woher der Wert der Variablen NAME nach dem SCHRITT-ten\n"
+    "                    Schritt kommt, und folgt ihm zurück: je Glied eine Zeile \"Schritt S,\n"
+    "                    Zeile Z: NAME = WERT\", zuerst der Schritt, der NAME den Wert gab, dann\n"
+    "                    der Schritt, der die zuletzt beschriebene der dort gelesenen Variablen\n"
+    "                    beschrieb, und so fort, bis eine Anweisung keine Variable mehr liest.\n"
+    "                    NAME in einer Funktion als \"funktion.name\"; hinter dem Wert steht\n"
+    "                    \" (Parameter beim Aufruf von F)\" für einen beim Aufruf gebundenen\n"
+    "                    Parameter, \" (ref-Parameter, zurück aus F)\" für den Wert, den ein\n"
+    "                    ref-Parameter am Ende des Aufrufs zurückschreibt, \" (ref-Argument von F)\"\n"
+    "                    für eine eingebaute Funktion, \" (beim Aufruf von F angelegt)\" für ein\n"
+    "                    noch nicht gesetztes result und \" (ohne Wert angelegt)\" für eine\n"
+    "                    Deklaration ohne Wert. Schritt 0: vor der ersten Anweisung\n"
+    "  --tiefe N         höchstens N Glieder für --woher (Vorgabe 20)\n"
+    "  --meldepunkt ZEILE:AUSDRUCK\n"
+    "                    wertet den AUSDRUCK jedes Mal aus, wenn die Anweisung in ZEILE ausgeführt\n"
+    "                    wird, vor ihr, als stünde dort eine Meldung; der Programmtext bleibt, wie\n"
+    "                    er ist. Je Treffer eine Zeile \"Schritt S, Zeile Z: AUSDRUCK = WERT\"\n"
+    "                    (S: der Schritt, der die Anweisung ausführt; Texte in Anführungszeichen),\n"
+    "                    nach allen Treffern je Meldepunkt \"Meldepunkt Zeile Z (AUSDRUCK): N\n"
+    "                    Treffer\". Der Ausdruck sieht die Variablen der Zeile und darf field,\n"
+    "                    stone, zWidth, zHeight, zPosX, zPosY und kLast lesen, aber weder das Spiel\n"
+    "                    verändern noch Funktionen des Programms aufrufen; mehrfach erlaubt.\n"
+    "                    Mit --woher oder --meldepunkt gibt vexo nur die Antworten aus (mit\n"
+    "                    --replay, nachdem der Lauf sich als der aufgezeichnete erwiesen hat) und\n"
+    "                    endet mit 0; mit --record, --trace, --board oder --engine=baum sind sie\n"
+    "                    nicht erlaubt. Unbekannte Variable, Schritt hinter dem Lauf oder ein\n"
+    "                    Ausdruck, der sich nicht übersetzen lässt: Meldung und Rückgabewert 2\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -365,12 +393,14 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     }
     if (o.questions.Any()) {
         const char* const asked = !o.questions.origin.empty() ? "--woher" : "--meldepunkt";
-        std::string other = !o.record.empty() ? "--record" : o.run.trace ? "--trace" : o.run.board ? "--board" : "";
-        if (o.run.engine == TEngineKind::tree) other = "--engine=baum";
+        const std::string other = !o.record.empty() ? "--record" : o.run.trace ? "--trace" : o.run.board ? "--board" : "";
+        if (o.run.engine == TEngineKind::tree) {
+            code = usage(std::string(asked) + " braucht den Verlauf der übersetzten Engine (vm); mit --engine=baum geht das nicht");
+            return false;
+        }
         if (!other.empty()) {
             code = usage(std::string(asked) + " gibt nur die Antworten auf die Fragen an den Lauf aus; " + other +
-                         " ist dabei nicht erlaubt" +
-                         (other == "--engine=baum" ? " (die Fragen brauchen den Verlauf der übersetzten Engine)" : ""));
+                         " ist dabei nicht erlaubt");
             return false;
         }
     }

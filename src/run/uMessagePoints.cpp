@@ -177,7 +177,12 @@ bool Translate(TExpression* root, TProgram& copy, TFunctionCode* owner, TCodeFac
                 return false;
             }
             if (!ReaderOf(name, reader)) {
-                why = "Ein Meldepunkt darf das Spiel nicht verändern; " + name +
+                // Reading the clock or drawing a number would use up the recorded readings and the
+                // generator the run goes on with, so the replay would part from the run.
+                const std::string what = name == "zTicks"   ? "darf die Spieluhr nicht ablesen"
+                                         : name == "random" ? "darf keine Zufallszahl ziehen"
+                                                            : "darf das Spiel nicht verändern";
+                why = "Ein Meldepunkt " + what + "; " + name +
                       " ist hier nicht erlaubt (erlaubt sind field, stone, zWidth, zHeight, zPosX, zPosY und kLast).";
                 return false;
             }
