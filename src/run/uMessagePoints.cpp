@@ -403,6 +403,12 @@ bool TMessagePoints::Advance(long long maxSteps, std::string& why) {
     while (budget > 0) {
         const long long pos = r.Position();
         if (pos >= last) {
+            // The step that ended the run (an error, a fault, the end) cannot be stood after, but
+            // the values just before it are what a learner asks about most.
+            if (pos == last && session.State() == TRunState::ended && session.End().step == last + 1) {
+                const TStepPoint point = r.Engine().NextStep();
+                observer.Before(last + 1, point, facts.StartOf(point));
+            }
             done = true;
             break;
         }

@@ -107,7 +107,7 @@ TRunReplay::TRunReplay(const TRunSession& s) : session(s), clock(std::make_uniqu
     }
     vm = UseCompiledEngine(*prog);
     if (!vm || !SameImage(vm->Image(), live->Image())) {
-        why = "Die Fragen an die Vergangenheit brauchen die übersetzte Engine (vm); dieser Lauf lief auf dem Baum.";
+        why = "Der Lauf lässt sich nicht nachspielen: sein Programmtext ergibt nicht mehr dieselben Befehle.";
         return;
     }
     world->setStd();

@@ -112,6 +112,14 @@ expect "Wert aus einer gelöschten Reihe" 0 "Schritt 6, Zeile 7: punkte = 100
 Schritt 5, Zeile 5: geloescht = 1
 Schritt 2, Zeile 2: geloescht = 0" "$vexo" run --woher punkte@7 "$work/reihe.vc"
 
+# The statement that ends the run with a fault still shows the values just before it; a value the
+# expression cannot compute is reported, and the collection goes on.
+printf 'int k = 0;\nint z = 5 div k;\n' > "$work/fehler.vc"
+expect "Meldepunkt vor einem Rechenfehler" 0 "Schritt 2, Zeile 2: 10 div k = Fehler: Division durch Null
+Schritt 2, Zeile 2: k = 0
+Meldepunkt Zeile 2 (10 div k): 1 Treffer
+Meldepunkt Zeile 2 (k): 1 Treffer" "$vexo" run --meldepunkt '2:10 div k' --meldepunkt 2:k "$work/fehler.vc"
+
 # Refusals.
 expect_refusal "unbekannte Variable" "Die Variable z gibt es bei Schritt 5 nicht." "$vexo" run --woher z@5 "$work/wert.vc"
 expect_refusal "Funktionsvariable nach dem Aufruf" "Die Variable plus1.r gibt es bei Schritt 23 nicht." \

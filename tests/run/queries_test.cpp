@@ -276,6 +276,9 @@ TEST(Queries, MessagesInALoopAndConditions) {
     ASSERT_EQ(ev[0].reads.size(), 1u);
     EXPECT_EQ(ev[0].reads[0].var.name, "k");
     EXPECT_EQ(ev[0].reads[0].value, "3");
+    // Before the if ran there is nothing to show, which is an answer too.
+    ASSERT_TRUE(a.q.Evaluations(14, 5, 20, ev, why)) << why;
+    EXPECT_TRUE(ev.empty());
     // Lines without a condition are refused.
     EXPECT_FALSE(a.q.Evaluations(9, a.last(), 20, ev, why));
     EXPECT_FALSE(why.empty());
