@@ -348,6 +348,11 @@ bool TMessagePoints::Add(int line, const std::string& expression, std::string& w
         why = "Der Meldepunkt hat keinen Ausdruck.";
         return false;
     }
+    // It goes into a copy of the text as one line; a line break would move the lines below it.
+    if (expression.find_first_of("\r\n") != std::string::npos) {
+        why = "Der Ausdruck eines Meldepunkts muss in einer Zeile stehen.";
+        return false;
+    }
     // A copy of the text with the expression handed to message() just before the line: the parser
     // checks it with the variables visible there.
     std::vector<std::string> copy = source;

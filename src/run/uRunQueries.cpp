@@ -423,7 +423,7 @@ bool TRunQueries::FindVariable(const std::string& name, long long step, TVarRef&
         why = "Die Variable " + name + " gibt es bei Schritt " + StepText(step) + " nicht.";
         return false;
     };
-    if (variable.empty() || !r.GoTo(step)) return missing();
+    if (variable.empty() || (function.empty() && variable.size() != name.size()) || !r.GoTo(step)) return missing();
     std::vector<TFrameView> frames;
     r.Engine().Frames(frames);
     std::string text;

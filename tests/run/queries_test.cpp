@@ -352,6 +352,7 @@ TEST(Queries, MessagePointsReplayWithoutTouchingTheRun) {
         {13, "k", "In Zeile 14 steht keine Anweisung."},
         {12, " ", "Der Meldepunkt hat keinen Ausdruck."},
         {12, "k +", "Der Ausdruck lässt sich in Zeile 13 nicht übersetzen"},
+        {12, "k\n+ 1", "Der Ausdruck eines Meldepunkts muss in einer Zeile stehen."},
         {12, "unbekannt", "Der Ausdruck lässt sich in Zeile 13 nicht übersetzen"},
         {12, "deleteRow(0)", "Ein Meldepunkt darf das Spiel nicht verändern; deleteRow ist hier nicht erlaubt"},
         {12, "random(3)", "random ist hier nicht erlaubt"},
