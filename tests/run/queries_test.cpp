@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "uMessagePoints.h"
@@ -28,13 +29,14 @@ struct TAsked {
     TRunSession s;
     TRunQueries q{s};
 
-    explicit TAsked(const std::string& code, long long spacing = 8) {
+    explicit TAsked(const std::string& code, long long spacing = 8, long long steps = 100000000) {
         s.SetSeed(3);
-        s.SetClock([t = std::uint32_t{0}](long long) mutable { return t += 5; });
+        s.SetClock([](long long step) { return static_cast<std::uint32_t>(step / 20); });
         s.SetHistory(true, std::size_t{24} << 20, spacing);
         s.SetSource(Lines(code));
         EXPECT_TRUE(s.Start());
-        for (int i = 0; i < 100000 && s.State() == TRunState::running; ++i) s.RunSlice(1000);
+        while (s.State() == TRunState::running && s.Position() < steps) s.RunSlice(std::min(1000LL, steps - s.Position()));
+        if (s.State() == TRunState::running) s.Pause();
     }
     long long last() const { return s.HistoryEnd(); }
     TVarRef var(const std::string& name, long long step) {
@@ -373,6 +375,59 @@ TEST(Queries, MessagePointsReplayWithoutTouchingTheRun) {
     EXPECT_EQ(inFunction.HitCount(0), 2u);
     ASSERT_EQ(inFunction.Hits().size(), 2u);
     EXPECT_EQ(inFunction.Hits()[1].value, "12");  // r = 8 and m = 4 in the second round
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The answers may not depend on where the history put its snapshots: the self-playing game asked
+// about every variable at steps spread over its first stones and its first full row, with a
+// snapshot every step (as far as the budget lets it), every few steps, and far apart, so that the
+// stretches searched begin and end everywhere.
+TEST(Queries, AnswersDoNotDependOnTheSnapshots) {
+    const std::string game = ReadFile(std::string(SOURCE_DIR) + "/examples/autospieler.bxc");
+    constexpr long long kSteps = 30000;
+    TAsked dense(game, 1, kSteps), spaced(game, 37, kSteps), sparse(game, 4096, kSteps);
+    ASSERT_EQ(dense.last(), kSteps);
+    int asked = 0;
+    for (long long step = 1; step <= kSteps; step += 1171) {
+        ASSERT_TRUE(dense.s.GoToStep(step));
+        std::vector<TFrameView> frames;
+        dense.s.Frames(frames);
+        for (const TFrameView& frame : frames)
+            for (const TVarView& v : frame.vars) {
+                const std::string name = frame.function ? frame.function->Name() + "." + v.name : v.name;
+                const std::vector<std::string> expected = dense.chain(name, step, 6);
+                ASSERT_FALSE(expected.empty()) << name << "@" << step;
+                EXPECT_EQ(spaced.chain(name, step, 6), expected) << name << "@" << step;
+                EXPECT_EQ(sparse.chain(name, step, 6), expected) << name << "@" << step;
+                ++asked;
+            }
+        for (TAsked* other : {&spaced, &sparse}) {
+            TCellOrigin a, b;
+            std::string why;
+            ASSERT_TRUE(dense.q.CellOrigin(4, 15, step, a, why)) << why;
+            ASSERT_TRUE(other->q.CellOrigin(4, 15, step, b, why)) << why;
+            EXPECT_EQ(a.step, b.step) << step;
+            TStepOrigin pa, pb;
+            ASSERT_TRUE(dense.q.ScoreOrigin(TScoreKind::rows, step, pa, why)) << why;
+            ASSERT_TRUE(other->q.ScoreOrigin(TScoreKind::rows, step, pb, why)) << why;
+            EXPECT_EQ(pa.step, pb.step) << step;
+        }
+    }
+    EXPECT_GT(asked, 100);
+    TStepOrigin rows;
+    std::string why;
+    ASSERT_TRUE(dense.q.ScoreOrigin(TScoreKind::rows, kSteps, rows, why)) << why;
+    EXPECT_GT(rows.step, 0) << "the run should have deleted a row";
 }
 
 }  // namespace
