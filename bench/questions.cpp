@@ -1,8 +1,10 @@
 // How fast the debugger's questions about a run's past are answered after a long run: where a
 // variable got its value (and the chain back), what last changed a board cell and a score, which
 // step printed a message, the last evaluations of a condition, and a message point over the whole
-// run. Each question is asked of a fresh TRunQueries, as a front end asking once would: nothing is
-// indexed for it beforehand but what the history gathers while recording. A measurement, not a test.
+// run. Each question is asked of a fresh TRunQueries, as a front end asking once would (nothing
+// indexed for it beforehand but what the history gathers while recording), again on the same one,
+// and on one that prepared while idle (TRunQueries::Prepare). Target: 200 ms. A measurement, not a
+// test.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -107,9 +109,16 @@ void measure(const std::string& title, const std::vector<std::string>& lines, co
                            return true;
                        }});
     }
+    // Prepared: the stretches replayed ahead, as a front end does from a timer while it is idle.
+    TRunQueries prepared(s);
+    t0 = Clock::now();
+    while (prepared.Prepare(Batch * 16)) {
+    }
+    std::printf("  Vorbereitung im Leerlauf: %.0f ms\n", msSince(t0));
+    std::printf("  %-34s %9s %11s %13s\n", "Frage", "kalt", "noch einmal", "vorbereitet");
     for (const TQuestion& question : all) {
-        // The first asking of a fresh set of questions (facts of the code, the replay engine), then
-        // the same question again on the same set.
+        // The first asking of a fresh set of questions (facts of the code, the replay engine), the
+        // same question again on the same set, and the question on the prepared set.
         TRunQueries q(s);
         std::string answer, why;
         t0 = Clock::now();
@@ -118,8 +127,12 @@ void measure(const std::string& title, const std::vector<std::string>& lines, co
         t0 = Clock::now();
         question.ask(q, end, answer, why);
         const double again = msSince(t0);
-        std::printf("  %-34s %7.1f ms (noch einmal %6.1f ms; Ziel: höchstens 200 ms)  %s\n", question.label.c_str(), first,
-                    again, ok ? answer.c_str() : ("FEHLER: " + why).c_str());
+        std::string other;
+        t0 = Clock::now();
+        question.ask(prepared, end, other, why);
+        const double ahead = msSince(t0);
+        std::printf("  %-34s %6.1f ms %8.1f ms %10.1f ms  %s%s\n", question.label.c_str(), first, again, ahead,
+                    ok ? answer.c_str() : ("FEHLER: " + why).c_str(), other == answer ? "" : " (vorbereitet anders!)");
     }
     std::string why;
     TMessagePoints points(s);

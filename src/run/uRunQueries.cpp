@@ -242,6 +242,25 @@ const TRunQueries::TScan& TRunQueries::scan(std::size_t interval, long long to) 
     return *scans[interval];
 }
 
+bool TRunQueries::Prepare(long long maxSteps) {
+    std::string why;
+    if (!ready(why)) return false;
+    TRunReplay& r = *replay;
+    const std::size_t whole = r.SnapshotBefore(r.Last());  // the stretches before the last snapshot
+    long long budget = std::max(1LL, maxSteps);
+    for (std::size_t j = whole; j-- > 0 && budget > 0;) {
+        if (j < scans.size() && scans[j]) continue;
+        // Half the budget of the kept stretches at most: the questions' own scans need room too.
+        if (scanBytes > kScanBudget / 2) return false;
+        const long long to = r.SnapshotStep(j + 1);
+        scan(j, to);
+        budget -= to - r.SnapshotStep(j);
+    }
+    for (std::size_t j = 0; j < whole; ++j)
+        if (j >= scans.size() || !scans[j]) return scanBytes <= kScanBudget / 2;
+    return false;
+}
+
 bool TRunQueries::mayWrite(int slot, std::size_t interval) {
     TRunReplay& r = *replay;
     TCodeFacts& f = r.Facts();

@@ -111,6 +111,13 @@ public:
     // if / elseif / while statement on `line`, newest first.
     bool Evaluations(int line, long long step, int count, std::vector<TEvaluation>& out, std::string& why);
 
+    // ---- ahead of the questions ------------------------------------------------------------------
+    // Work a front end lets run while it is idle (a timer once the run is paused or over): the
+    // stretches between snapshots are replayed once, newest first, and what they show is kept, so
+    // that a question later needs no long replay. About `maxSteps` replayed steps a call at most (at
+    // least one stretch); true while there is more to do. The questions answer the same without it.
+    bool Prepare(long long maxSteps);
+
     // The replay the questions run on (also for the benchmark and the tests).
     TRunReplay* Replay(std::string& why);
 

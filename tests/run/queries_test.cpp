@@ -397,6 +397,10 @@ TEST(Queries, AnswersDoNotDependOnTheSnapshots) {
     constexpr long long kSteps = 30000;
     TAsked dense(game, 1, kSteps), spaced(game, 37, kSteps), sparse(game, 4096, kSteps);
     ASSERT_EQ(dense.last(), kSteps);
+    // One of them prepared ahead, as a front end does while idle: the same answers from its scans.
+    int slices = 0;
+    while (spaced.q.Prepare(5000)) ++slices;
+    EXPECT_GT(slices, 2);
     int asked = 0;
     for (long long step = 1; step <= kSteps; step += 1171) {
         ASSERT_TRUE(dense.s.GoToStep(step));
