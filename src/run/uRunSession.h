@@ -230,6 +230,8 @@ public:
     int CurrentLine() const;
     // Whether Frames shows calls (the compiled engine); the tree gives one frame of the program.
     bool HasFrames() const { return vm != nullptr; }
+    // The compiled engine of the run (null on the tree), for tools that replay its history.
+    const TCompiledEngine* CompiledEngine() const { return vm; }
     // The active calls, innermost first, the program last. Once the run is over (its end, an error,
     // a fault, Stop): the calls and variables as they were when it ended, until the next start.
     void Frames(std::vector<TFrameView>& out) const;
