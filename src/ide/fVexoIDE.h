@@ -328,6 +328,7 @@ private:
     // parses.
     void HandSessionText();
     void HandSessionBreakpoints();
+    void StepToDepth(bool out);
     // The program the last parse made, for the lists that read its functions and declarations.
     vexo::TProgram* ParsedProgram() const;
     void ShowCaretPosition();

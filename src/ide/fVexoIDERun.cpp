@@ -192,24 +192,17 @@ void TfrmVexoIDE::StepProgram()
 
 void TfrmVexoIDE::StepOverProgram()
 {
-    if (runFlag())
-        return;
-    HandSessionBreakpoints();
-    if (!IsRunning()) {
-        StepProgram();
-        return;
-    }
-    session->StepOver();
-    if (session->State() != vexo::TRunState::running)
-        return;
-    eventHit.clear();
-    ShowStopEvent(QString());
-    debugPlugin->setFrameLine(-1);
-    UpdateRunActions();
-    driver->Go();
+    StepToDepth(false);
 }
 
 void TfrmVexoIDE::StepOutProgram()
+{
+    StepToDepth(true);
+}
+
+// Runs on (at the current speed, halting at breakpoints and ticked events as Start does) until the
+// session says the call (step over) or the current function (step out) is done.
+void TfrmVexoIDE::StepToDepth(bool out)
 {
     if (runFlag())
         return;
@@ -218,7 +211,10 @@ void TfrmVexoIDE::StepOutProgram()
         StepProgram();
         return;
     }
-    session->StepOut();
+    if (out)
+        session->StepOut();
+    else
+        session->StepOver();
     if (session->State() != vexo::TRunState::running)
         return;
     eventHit.clear();
