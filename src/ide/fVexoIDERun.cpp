@@ -17,6 +17,7 @@
 
 #include "fVexoIDE.h"
 #include "uVexoVM.h"
+#include "uValueLimits.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
 #include "uVexoDebugSyneditPlugin.h"
@@ -411,7 +412,7 @@ bool TfrmVexoIDE::SafeNext(int steps)
         return true;
     } catch (const std::exception& e) {
         // EVexoFault carries the German text; anything else is reported the same way.
-        ProgramFault(QString::fromStdString(e.what()));
+        ProgramFault(QString::fromStdString(vexo::FaultText(e)));
     }
     return false;
 }
