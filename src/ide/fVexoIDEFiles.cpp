@@ -223,6 +223,7 @@ void TfrmVexoIDE::setupFiles()
     startUpTimer = new QTimer(this);
     startUpTimer->setInterval(50);
     connect(startUpTimer, &QTimer::timeout, this, &TfrmVexoIDE::StartUpTick);
+    setupRecovery();
 }
 
 // ---- the unsaved-text test and question ----------------------------------------------------------
@@ -368,6 +369,7 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
+    SaveRecoveryCopy();
     return true;
 }
 
@@ -430,6 +432,7 @@ void TfrmVexoIDE::AcNewExecute()
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
     ForgetRun(true);
+    SaveRecoveryCopy();
 }
 
 void TfrmVexoIDE::LoadCodeText(const QString& text)
@@ -465,6 +468,7 @@ bool TfrmVexoIDE::AcSaveCodeExecute()
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
+    SaveRecoveryCopy();
     return true;
 }
 
@@ -729,6 +733,8 @@ void TfrmVexoIDE::StartUpTick()
         // An answer that came in time is told before the file opens, as it always was.
         ShowNewVersion();
         FinishStartUp();
+        // Asked once the window stands, outside this tick.
+        QTimer::singleShot(0, this, &TfrmVexoIDE::OfferRecovery);
         if (updateTask)
             startUpTimer->setInterval(200);
         else

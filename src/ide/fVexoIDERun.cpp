@@ -139,6 +139,8 @@ void TfrmVexoIDE::StartProgram()
 {
     if (IsRunning() || !ParseCode())
         return;
+    // A program that takes the window down must not take the text with it.
+    SaveRecoveryCopy();
     // The page the run writes to comes to the front, unless the parser has something to say.
     if (ParseFoundNothing())
         PctrlMsg->setCurrentWidget(tsMsg);

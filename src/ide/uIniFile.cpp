@@ -11,6 +11,7 @@
 
 namespace {
 QString gAppFolderForTests;
+QString gRecoveryFolderForTests;
 
 // Windows profile files compare section and key names without regard to case.
 bool sameName(const QString& a, const QString& b)
@@ -288,4 +289,19 @@ QString ExamplesFolder()
 QString DebugCodePath()
 {
     return OwnFolder() + "/debugcode.vc";
+}
+
+QString RecoveryFolder()
+{
+    if (!gRecoveryFolderForTests.isEmpty())
+        return gRecoveryFolderForTests;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + "/.local/share/BrixelBuilder";
+    return dir + "/Wiederherstellung";
+}
+
+void SetRecoveryFolderForTests(const QString& folder)
+{
+    gRecoveryFolderForTests = folder;
 }
