@@ -138,8 +138,9 @@ public:
     void miShowToolbarClick();
     void miShowProgrambarClick();
     // The settings of section "main": read once at the first show, written when the window goes.
+    // False when the file could not be written (it stays as it was).
     void ReadSettings();
-    void WriteSettings();
+    bool WriteSettings();
     // Encoding and line break the next save uses (those of the file read last).
     vexo::TTextEncoding CodeEncoding() const { return codeEncoding; }
     QString CodeLineBreak() const { return codeLineBreak; }

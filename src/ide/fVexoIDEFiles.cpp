@@ -328,7 +328,9 @@ bool TfrmVexoIDE::WriteCodeFile()
     bool ok = f.open(QIODevice::WriteOnly);
     if (ok)
         ok = f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    ok = ok && f.commit();
+    // The flush first: on a full disk the buffered bytes find no room, and commit alone would still
+    // report success and put an empty file in place of the learner's.
+    ok = ok && f.flush() && f.commit();
     if (!ok) {
         const QFileDevice::FileError error = f.error();
         f.cancelWriting();
@@ -655,28 +657,29 @@ void TfrmVexoIDE::ApplyPanelSizes()
     place(SplitterMessages, 1, pendingPanels[2]);
 }
 
-void TfrmVexoIDE::WriteSettings()
+bool TfrmVexoIDE::WriteSettings()
 {
     // A window that never showed has read nothing; writing its design values would wipe the
     // learner's layout.
     if (!settingsRead)
-        return;
+        return true;
     TIniFile ini(SettingsFilePath());
     QRect r = windowState() == Qt::WindowNoState ? geometry() : normalGeometry();
     if (!r.isValid())
         r = geometry();
-    ini.WriteInteger(kMain, "left", r.left());
-    ini.WriteInteger(kMain, "top", r.top());
-    ini.WriteInteger(kMain, "width", r.width());
-    ini.WriteInteger(kMain, "height", r.height());
-    ini.WriteInteger(kMain, "state", StateCode(windowState()));
-    ini.WriteInteger(kMain, "panelleft", PnLeft->width());
-    ini.WriteInteger(kMain, "panelmodule", PnModule->height());
-    ini.WriteInteger(kMain, "panelmessages", PctrlMsg->height());
+    bool ok = ini.WriteInteger(kMain, "left", r.left());
+    ok = ini.WriteInteger(kMain, "top", r.top()) && ok;
+    ok = ini.WriteInteger(kMain, "width", r.width()) && ok;
+    ok = ini.WriteInteger(kMain, "height", r.height()) && ok;
+    ok = ini.WriteInteger(kMain, "state", StateCode(windowState())) && ok;
+    ok = ini.WriteInteger(kMain, "panelleft", PnLeft->width()) && ok;
+    ok = ini.WriteInteger(kMain, "panelmodule", PnModule->height()) && ok;
+    ok = ini.WriteInteger(kMain, "panelmessages", PctrlMsg->height()) && ok;
     // The check marks, not the bars: a closed window shows no bar at all.
-    ini.WriteBool(kMain, "showtoolbar", acShowToolbar->isChecked());
-    ini.WriteBool(kMain, "showprogrambar", acShowProgramBar->isChecked());
-    ini.WriteInteger(kMain, "paste", TrackBar->value());
+    ok = ini.WriteBool(kMain, "showtoolbar", acShowToolbar->isChecked()) && ok;
+    ok = ini.WriteBool(kMain, "showprogrambar", acShowProgramBar->isChecked()) && ok;
+    ok = ini.WriteInteger(kMain, "paste", TrackBar->value()) && ok;
+    return ok;
 }
 
 // ---- the start-up update check -------------------------------------------------------------------

@@ -197,8 +197,9 @@ bool TIniFile::write(const QString& section, const QString& key, const QString& 
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(Text().toUtf8());
-    return f.commit();
+    const QByteArray bytes = Text().toUtf8();
+    // Flushed first: on a full disk commit alone reports success and leaves an empty file.
+    return f.write(bytes) == bytes.size() && f.flush() && f.commit();
 }
 
 QString TIniFile::Text() const

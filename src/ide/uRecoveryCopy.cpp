@@ -82,7 +82,9 @@ bool writeAll(int fd, const std::string& bytes)
 // The lock is taken without waiting: held means its window is alive.
 int lockFile(const std::string& path, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0600);
+    // Read-only: flock needs no more, and a file open for writing would keep its disk from being
+    // remounted read-only.
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
