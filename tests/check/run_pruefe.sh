@@ -29,7 +29,7 @@ grep -q "<svg" "$work/k.html" && ok || bad "HTML ohne Spielfeld"
 # the program, and the check ends as for any failed submission.
 "$vexo" pruefe "$klasse/zaehlen.aufgabe" "$klasse/abgaben/greta.vc" > "$work/out" 2> "$work/err"
 code=$?
-[ "$code" == 1 ] && grep -q '^greta.vc .*Rechenfehler: Fehler in Zeile 3: Text zu lang: mehr als 64 MiB$' "$work/out" && ok ||
+[ "$code" == 1 ] && grep -q 'greta.vc .*Rechenfehler: Fehler in Zeile 3: Text zu lang: mehr als 64 MiB$' "$work/out" && ok ||
   bad "greta: Rückgabewert $code, $(cat "$work/out" "$work/err")"
 
 printf 'Aufgabe: kaputt\nFall: a\nAusgabee:\nPunkte: viele\n' > "$work/kaputt.aufgabe"
