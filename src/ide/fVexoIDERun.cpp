@@ -17,6 +17,7 @@
 
 #include "fVexoIDE.h"
 #include "uVexoVM.h"
+#include "uMemoryBudget.h"
 #include "uValueLimits.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -31,6 +32,8 @@ bool IsUserFunction(const vexo::TFunction* f)
 }
 
 namespace {
+// The memory the run in progress may take; a process runs one program at a time.
+vexo::TMemoryBudget runBudget;
 // At top speed statements run back to back for a slice this long, then the window's events get
 // their turn: short enough for input to be handled within a few milliseconds.
 constexpr qint64 kTopSpeedSliceNs = 8'000'000;
@@ -141,6 +144,7 @@ void TfrmVexoIDE::StartProgram()
         return;
     // A program that takes the window down must not take the text with it.
     SaveRecoveryCopy();
+    runBudget.Start();
     // The page the run writes to comes to the front, unless the parser has something to say.
     if (ParseFoundNothing())
         PctrlMsg->setCurrentWidget(tsMsg);
@@ -222,6 +226,8 @@ void TfrmVexoIDE::RunTick()
         HoldMessageLog(MemoLog, false);
         if (!SafeNext())
             return;
+        if (runBudget.Exceeded())
+            return ProgramFault(QString::fromStdString(runBudget.Message()));
         RefreshVariables();
         ReloadSandBox();
         UpdateTimelineBar();
@@ -253,6 +259,8 @@ void TfrmVexoIDE::RunTick()
             myProgram->OnLineNumber = std::move(lineHandler);
         if (!ok)
             return;
+        if (runBudget.Exceeded())
+            return ProgramFault(QString::fromStdString(runBudget.Message()));
         if (displayClock.elapsed() >= kDisplayRefreshMs) {
             RefreshVariables();
             ReloadSandBox();
