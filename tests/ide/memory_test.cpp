@@ -14,10 +14,10 @@
 
 namespace {
 
-// Six copies of a text of 64 MiB: 384 MiB, beyond the budget the test sets.
+// Nine copies of a text of 16 MiB: 144 MiB, beyond the budget the test sets.
 const char* const kManyTexts = R"(string a = "abcd";
 int i = 0;
-while (i < 24)
+while (i < 22)
   a = a + a;
   i = i + 1;
 endwhile
@@ -26,6 +26,9 @@ string c = a;
 string d = a;
 string e = a;
 string f = a;
+string g = a;
+string h = a;
+string j = a;
 while (true)
   i = i + 1;
 endwhile
@@ -60,7 +63,7 @@ void MemoryTest::initTestCase()
 {
     QuietOffscreenPlatform();
     SetAppFolderForTests(appFolder.path());
-    vexo::RunMemoryBudget() = std::size_t{256} << 20;
+    vexo::RunMemoryBudget() = std::size_t{64} << 20;
 }
 
 void MemoryTest::init()
@@ -90,7 +93,7 @@ void MemoryTest::endsWithItsMessage_data()
     // Looked at between slices of statements: the line is whichever comes next in the endless loop.
     QTest::newRow("viele lange Texte")
         << QString(kManyTexts)
-        << ": Speichergrenze erreicht: das Programm belegt mehr als 256 MiB Speicher und wurde beendet.";
+        << ": Speichergrenze erreicht: das Programm belegt mehr als 64 MiB Speicher und wurde beendet.";
 }
 
 void MemoryTest::endsWithItsMessage()
