@@ -31,6 +31,20 @@ inline const bool OwnRecoveryFolder = [] {
     return true;
 }();
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a file whole; false when it cannot.
+inline bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
 // A settings file (at the place SetAppFolderForTests chose) that switches the update check off.
 inline bool WriteTestSettings()
 {

@@ -17,18 +17,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
 bool Mount(const QStringList& args)
 {
     QProcess p;
@@ -90,7 +78,7 @@ void FaultsTest::init()
     SetAppFolderForTests(disk());
     SetRecoveryFolderForTests(onDisk("Wiederherstellung"));
     QVERIFY(WriteTestSettings());
-    QVERIFY(WriteAll(onDisk("prog.vc"), "alt\n"));
+    QVERIFY(WriteFileBytes(onDisk("prog.vc"), "alt\n"));
     faults.clear();
     infos.clear();
     confirms.clear();
@@ -132,11 +120,11 @@ void FaultsTest::diskFullOrReadOnly()
     QFETCH(bool, readOnly);
     QFETCH(QString, reason);
     const QString settingsFile = SettingsFilePath();
-    const QByteArray settings = ReadAll(settingsFile);
+    const QByteArray settings = FileBytes(settingsFile);
     const QStringList copies = QDir(onDisk("Wiederherstellung")).entryList({"*.kopie"}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     const QString copy = onDisk("Wiederherstellung/" + copies[0]);
-    const QByteArray copyBefore = ReadAll(copy);
+    const QByteArray copyBefore = FileBytes(copy);
     // Filled to the last page: even a small file gets no room. Filled again after each failure, which
     // may give back what it had taken.
     int fill = 0;
@@ -159,13 +147,13 @@ void FaultsTest::diskFullOrReadOnly()
     QVERIFY(!w->AcSaveCodeExecute());
     QCOMPARE(faults.size(), 1);
     QVERIFY2(faults[0].startsWith("Der Quellcode konnte nicht gespeichert werden:"), qPrintable(faults[0]));
-    QCOMPARE(ReadAll(onDisk("prog.vc")), QByteArray("alt\n"));
+    QCOMPARE(FileBytes(onDisk("prog.vc")), QByteArray("alt\n"));
 
     fillUp();
     w->SaveRecoveryCopy();
     QCOMPARE(infos.size(), 1);
     QVERIFY2(infos[0].contains(reason), qPrintable(infos[0]));
-    QCOMPARE(ReadAll(copy), copyBefore);
+    QCOMPARE(FileBytes(copy), copyBefore);
 
     // Closing: the settings cannot be written either, neither beside the program nor in the
     // configuration folder it falls back to; the learner is asked, the file stays.
@@ -173,7 +161,7 @@ void FaultsTest::diskFullOrReadOnly()
     QVERIFY(w->close());
     QCOMPARE(confirms.size(), 1);
     QVERIFY2(confirms[0].startsWith("Die Einstellungen lassen sich nicht in"), qPrintable(confirms[0]));
-    QCOMPARE(ReadAll(settingsFile), settings);
+    QCOMPARE(FileBytes(settingsFile), settings);
     // All the while the text stayed in the editor, still to be saved.
     QCOMPARE(w->editor()->text(), text);
     QVERIFY(w->action("AcSaveCode")->isEnabled());

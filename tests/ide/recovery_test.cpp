@@ -23,25 +23,12 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // What a window that died leaves: its copy, and the lock file nobody holds any more.
 void LeaveCopy(const QString& folder, const QString& name, const TRecoveredText& c)
 {
     QDir().mkpath(folder);
-    WriteAll(folder + "/" + name + ".kopie", QByteArray::fromStdString(TRecoveryCopy::Format(c)));
-    WriteAll(folder + "/" + name + ".sperre", QByteArray());
+    QVERIFY(WriteFileBytes(folder + "/" + name + ".kopie", QByteArray::fromStdString(TRecoveryCopy::Format(c))));
+    QVERIFY(WriteFileBytes(folder + "/" + name + ".sperre", QByteArray()));
 }
 
 void SetModified(const QString& path, std::int64_t secondsSinceEpoch)
@@ -180,7 +167,7 @@ void RecoveryTest::windowsKeepTheirOwnCopies()
         QVERIFY(a.CopyPath() != b.CopyPath());
         QVERIFY(a.Write("", "", "von a, neuer", error, 300));
         TRecoveredText c;
-        QVERIFY(TRecoveryCopy::Parse(ReadAll(QString::fromStdString(b.CopyPath())).toStdString(), c));
+        QVERIFY(TRecoveryCopy::Parse(FileBytes(QString::fromStdString(b.CopyPath())).toStdString(), c));
         QCOMPARE(c.text, std::string("von b"));
         // Both windows are alive: nothing of theirs is left over, for a third nor for themselves.
         TRecoveryCopy third(f);
@@ -200,9 +187,9 @@ void RecoveryTest::leftOverCopiesAreFoundOnce()
     LeaveCopy(folder(), "fenster-1-0", {"", "", "Unbenannt", 1000, "alt"});
     LeaveCopy(folder(), "fenster-2-0", {"", "", "Unbenannt", 2000, "neu"});
     // A lock without a copy (a window that ended before writing) and a copy nobody can read.
-    WriteAll(folder() + "/fenster-3-0.sperre", QByteArray());
-    WriteAll(folder() + "/fenster-4-0.kopie", "kaputt");
-    WriteAll(folder() + "/fenster-4-0.sperre", QByteArray());
+    QVERIFY(WriteFileBytes(folder() + "/fenster-3-0.sperre", QByteArray()));
+    QVERIFY(WriteFileBytes(folder() + "/fenster-4-0.kopie", "kaputt"));
+    QVERIFY(WriteFileBytes(folder() + "/fenster-4-0.sperre", QByteArray()));
     const std::string f = folder().toStdString();
     auto first = std::make_unique<TRecoveryCopy>(f);
     std::vector<TRecoveredText> found = first->FindLeftOver();
@@ -226,8 +213,8 @@ void RecoveryTest::leftOverCopiesAreFoundOnce()
 void RecoveryTest::copyOlderThanItsFileIsDropped()
 {
     const QString saved = path("gespeichert.vc"), unsaved = path("ungespeichert.vc");
-    WriteAll(saved, "neuer als die Kopie\n");
-    WriteAll(unsaved, "älter als die Kopie\n");
+    QVERIFY(WriteFileBytes(saved, "neuer als die Kopie\n"));
+    QVERIFY(WriteFileBytes(unsaved, "älter als die Kopie\n"));
     SetModified(saved, 5000);
     SetModified(unsaved, 3000);
     LeaveCopy(folder(), "fenster-1-0", {"", saved.toStdString(), "gespeichert.vc", 4000, "a"});
@@ -244,7 +231,7 @@ void RecoveryTest::copyOlderThanItsFileIsDropped()
 void RecoveryTest::unwritableFolderIsReported()
 {
     // A folder below a file cannot be made, not even by root.
-    WriteAll(path("datei"), "x");
+    QVERIFY(WriteFileBytes(path("datei"), "x"));
     TRecoveryCopy copy(path("datei/Wiederherstellung").toStdString());
     std::string error;
     QVERIFY(!copy.Write("", "", "text", error));
@@ -267,28 +254,28 @@ void RecoveryTest::windowWritesAfterPauseAndBeforeRun()
     QTRY_COMPARE_WITH_TIMEOUT(FilesIn(folder()).filter(".kopie").size(), 1, 6000);
     const QString copy = folder() + "/" + FilesIn(folder()).filter(".kopie").value(0);
     TRecoveredText c;
-    QVERIFY(TRecoveryCopy::Parse(ReadAll(copy).toStdString(), c));
+    QVERIFY(TRecoveryCopy::Parse(FileBytes(copy).toStdString(), c));
     QCOMPARE(c.text, std::string("message(\"eins\");\n"));
     QCOMPARE(c.caption, std::string());
     QVERIFY(std::abs(c.writtenAt - TRecoveryCopy::Now()) < 60);
     // A run writes the text it runs before its first step, without waiting for the pause.
     w->editor()->setText("message(\"zwei\");\n");
     w->StartProgram();
-    QVERIFY(TRecoveryCopy::Parse(ReadAll(copy).toStdString(), c));
+    QVERIFY(TRecoveryCopy::Parse(FileBytes(copy).toStdString(), c));
     QCOMPARE(c.text, std::string("message(\"zwei\");\n"));
 }
 
 void RecoveryTest::savingAndClosingRemoveTheCopy()
 {
     const QString file = path("prog.vc");
-    WriteAll(file, "int a = 1;\n");
+    QVERIFY(WriteFileBytes(file, "int a = 1;\n"));
     w = makeWindow();
     QVERIFY(w->LoadCodeFile(file));
     w->editor()->setText("int a = 2;\n");
     w->SaveRecoveryCopy();
     QCOMPARE(FilesIn(folder()).filter(".kopie").size(), 1);
     TRecoveredText c;
-    QVERIFY(TRecoveryCopy::Parse(ReadAll(folder() + "/" + FilesIn(folder()).filter(".kopie")[0]).toStdString(), c));
+    QVERIFY(TRecoveryCopy::Parse(FileBytes(folder() + "/" + FilesIn(folder()).filter(".kopie")[0]).toStdString(), c));
     QCOMPARE(QString::fromStdString(c.fileName), file);
     QVERIFY(w->AcSaveCodeExecute());
     QCOMPARE(FilesIn(folder()).filter(".kopie"), QStringList());
@@ -310,7 +297,7 @@ void RecoveryTest::savingAndClosingRemoveTheCopy()
 
 void RecoveryTest::unwritableFolderKeepsTheText()
 {
-    WriteAll(path("datei"), "x");
+    QVERIFY(WriteFileBytes(path("datei"), "x"));
     SetRecoveryFolderForTests(path("datei/Wiederherstellung"));
     w = makeWindow();
     w->editor()->setText("int a;\n");
@@ -341,7 +328,7 @@ void RecoveryTest::startOffersTheText()
     QFETCH(bool, withFile);
     const QString file = path("prog.vc");
     // Saved in UTF-16 with CRLF: the recovered text keeps that for its next save.
-    WriteAll(file, Utf16("int a;\r\n"));
+    QVERIFY(WriteFileBytes(file, Utf16("int a;\r\n")));
     SetModified(file, 1000);
     const std::int64_t at = QDateTime(QDate(2026, 3, 2), QTime(9, 7)).toSecsSinceEpoch();
     LeaveCopy(folder(), "fenster-1-0",
@@ -369,7 +356,7 @@ void RecoveryTest::startOffersTheText()
     QCOMPARE(FilesIn(folder()).filter(".kopie").size(), 1);
     if (withFile) {
         QVERIFY(w->AcSaveCodeExecute());
-        QCOMPARE(ReadAll(file), Utf16("int a;\r\nint b = 2;\r\n"));
+        QCOMPARE(FileBytes(file), Utf16("int a;\r\nint b = 2;\r\n"));
     }
 }
 
