@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "uValueLimits.h"
 #include "uVexoCode.h"
 #include "uVexoOps.h"
 
@@ -21,12 +22,14 @@ const TValue falseValue = makeBool(false);
 inline const TValue& boolValue(bool b) { return b ? trueValue : falseValue; }
 
 // Appends the content of an operand in its escaped form (the quoted text without its quotes). A
-// non-string operand is quoted first, so its content is its text as it stands.
+// non-string operand is quoted first, so its content is its text as it stands. `out` begins with the
+// opening quote; each piece is measured before it goes in, so a text never grows past the limit.
 void appendContent(bool isString, const TValue& value, std::string& out, std::string& content1) {
     const std::string& text = value.text();
     std::string_view content = text;
     if (isString) {
         if (value.isCanonicalString()) {  // already in the form quoting gives: splice it
+            CheckTextLength(out.size() - 1 + text.size() - 2);
             out.append(text, 1, text.size() - 2);
             return;
         }
@@ -34,10 +37,12 @@ void appendContent(bool isString, const TValue& value, std::string& out, std::st
         content = content1;
     }
     if (content.find_first_of("\\\"\r\n") == std::string_view::npos) {
+        CheckTextLength(out.size() - 1 + content.size());
         out.append(content);
         return;
     }
     std::string quoted = QuoteString(content);
+    CheckTextLength(out.size() - 1 + quoted.size() - 2);
     out.append(quoted, 1, quoted.size() - 2);
 }
 

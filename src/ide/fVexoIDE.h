@@ -45,6 +45,7 @@ class TVexoSearch;
 class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
+class TRecoveryGuard;
 class TRunDriver;
 class TTimelineBar;
 class TVarPanel;
@@ -69,6 +70,9 @@ bool IsUserFunction(const vexo::TFunction* f);
 // The message log: held during a run at top speed, so that lines are shown in batches rather than
 // one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
 void HoldMessageLog(QPlainTextEdit* memo, bool hold);
+// A text of up to 64 MiB cut before it becomes a QString at all (twice its size): its first `max`
+// bytes and how long it was.
+QString CutText(const std::string& text, std::size_t max);
 void ClearMessageLog(QPlainTextEdit* memo);
 
 // The filter of the open dialog: one entry for every source type first, then those of the save
@@ -139,8 +143,9 @@ public:
     void miShowToolbarClick();
     void miShowProgrambarClick();
     // The settings of section "main": read once at the first show, written when the window goes.
+    // False when the file could not be written (it stays as it was).
     void ReadSettings();
-    void WriteSettings();
+    bool WriteSettings();
     // Encoding and line break the next save uses (those of the file read last).
     vexo::TTextEncoding CodeEncoding() const { return codeEncoding; }
     QString CodeLineBreak() const { return codeLineBreak; }
@@ -165,6 +170,12 @@ public:
     void setAppCaption(const QString& caption);
     // A plain message (icon, title, text); the default does not block the window.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> InfoBox;
+    // The question whether to take back a text a crash left unsaved; true for yes.
+    std::function<bool(const QString& text)> RecoveryBox;
+    // Writes the recovery copy while the text is modified, removes it when not; shows a failure once.
+    void SaveRecoveryCopy();
+    // At start: offers the newest text that a window which did not end normally left unsaved.
+    void OfferRecovery();
 
     // ---- run control ----
     bool ParseCode();
@@ -329,6 +340,8 @@ private:
     void HandSessionText();
     void HandSessionBreakpoints();
     void StepToDepth(bool out);
+    // Ends the run as a fault when it outgrew its memory budget; true then.
+    bool RunOverBudget();
     // The program the last parse made, for the lists that read its functions and declarations.
     vexo::TProgram* ParsedProgram() const;
     void ShowCaretPosition();
@@ -345,6 +358,9 @@ private:
     void SetEditorFontSize(int size);
     // Default dialogs and boxes, the start-up timer.
     void setupFiles();
+    // The recovery copy and the pause after typing that writes it.
+    void setupRecovery();
+    TRecoveryGuard* recovery = nullptr;
     // Files dropped onto the editor and Ctrl+wheel over it; true when the event is handled.
     bool FilesEvent(QEvent* e);
     // Lets go of the update check: a check still out finishes on its own, away from the window.

@@ -30,6 +30,9 @@ namespace {
 // so its memory stays bounded; how many older lines it no longer shows it says in a line on top.
 constexpr qsizetype kMaxLogLines = 10000;
 constexpr qsizetype kMaxLineChars = 1000;
+// A message and a value are cut before they become a QString at all.
+constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxShownValueBytes = 1000;
 // While held (a run at top speed) new lines are shown at most this often, and one showing brings
 // at most this many into view: the time a showing takes grows with its lines, and the program
 // and the window wait meanwhile. Releasing the hold shows all kept lines again.
@@ -200,6 +203,17 @@ private:
 
 }  // namespace
 
+QString CutText(const std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return QString::fromStdString(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
+           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
+}
+
 void HoldMessageLog(QPlainTextEdit* memo, bool hold)
 {
     TMessageLog::of(memo)->hold(hold);
@@ -231,7 +245,7 @@ void TfrmVexoIDE::ShowMessagesUpTo(long long step)
     ClearMessageLog(MemoLog);
     TMessageLog::of(MemoLog)->skip(skipped);
     for (auto it = first; it != end; ++it)
-        AddMessage(QString::fromStdString(it->text));
+        AddMessage(CutText(it->text, kMaxMessageBytes));
     HoldMessageLog(MemoLog, false);
     if (end == messages.begin())
         PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
@@ -397,7 +411,7 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
         const std::string_view type = vexo::TypeName(decl->ValueType());
         text += " (" + QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())) + ")";
     }
-    return text + " = " + QString::fromStdString(value);
+    return text + " = " + CutText(value, kMaxShownValueBytes);
 }
 
 void TfrmVexoIDE::VariableHover(int position, int x, int y)

@@ -15,6 +15,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uMemoryBudget.h"
 #include "uRunDriver.h"
 #include "uRunRecord.h"
 #include "uTimelineBar.h"
@@ -23,6 +24,13 @@
 #include "uVexoCode.h"
 #include "uVexoDebugSyneditPlugin.h"
 #include "uVexoParser.h"
+
+namespace {
+// The memory the run in progress may take; a process runs one program at a time.
+vexo::TMemoryBudget runBudget;
+// A message is cut before it becomes a QString at all.
+constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+}  // namespace
 
 // Functions the learner wrote; the program's own `exit` is written in the language too, but is none.
 bool IsUserFunction(const vexo::TFunction* f)
@@ -151,8 +159,12 @@ void TfrmVexoIDE::AcStartExecute()
     debugPlugin->setFrameLine(-1);
     HandSessionBreakpoints();
     const bool fresh = !IsRunning();
-    if (fresh)
+    if (fresh) {
         HandSessionText();
+        // A program that takes the window down must not take the text with it.
+        SaveRecoveryCopy();
+        runBudget.Start();
+    }
     startingRun = true;
     session->Start();
     startingRun = false;
@@ -185,6 +197,10 @@ void TfrmVexoIDE::StepProgram()
     if (!IsRunning())
         HandSessionText();
     startingRun = !IsRunning();
+    if (startingRun) {
+        SaveRecoveryCopy();
+        runBudget.Start();
+    }
     session->Step();
     startingRun = false;
     UpdateRunActions();
@@ -229,11 +245,21 @@ bool TfrmVexoIDE::PlayInSession(const vexo::TRunRecord& record, std::string& why
     eventHit.clear();
     ShowStopEvent(QString());
     HandSessionBreakpoints();
+    SaveRecoveryCopy();
+    runBudget.Start();
     startingRun = true;
     const bool ok = session->PlayRecording(record, why);
     startingRun = false;
     UpdateRunActions();
     return ok;
+}
+
+bool TfrmVexoIDE::RunOverBudget()
+{
+    if (!runBudget.Exceeded())
+        return false;
+    session->Abort(runBudget.Message());
+    return true;
 }
 
 void TfrmVexoIDE::StepBackProgram()
@@ -389,7 +415,7 @@ void TfrmVexoIDE::Paused(const vexo::THalt& halt)
 
 void TfrmVexoIDE::Message(long long, const std::string& text)
 {
-    AddMessage(QString::fromStdString(text));
+    AddMessage(CutText(text, kMaxMessageBytes));
 }
 
 void TfrmVexoIDE::RunError(const vexo::TRunFault& error)

@@ -6,8 +6,11 @@
 #include "uVexoCode.h"
 
 bool IsUserFunction(const vexo::TFunction* f);
+QString CutText(const std::string& text, std::size_t max);
 
 namespace {
+// A value of up to 64 MiB is cut before it becomes a QString, at every refresh.
+constexpr std::size_t kMaxShownValueBytes = 1000;
 // The variable view: frame headings and the values the last step changed stand out.
 const QColor kHeadingBack(230, 230, 180);
 const QColor kChangedBack(255, 200, 110);
@@ -98,7 +101,7 @@ void TVarPanel::Refresh()
         const vexo::TVarView& v = frameViews[k].vars[i];
         TVarRow r;
         r.name = QString::fromStdString(v.name);
-        r.value = "= " + QString::fromStdString(v.value);
+        r.value = "= " + CutText(v.value, kMaxShownValueBytes);
         r.hidden = hidden;
         r.changed = k < changedMarks.size() && i < changedMarks[k].size() && changedMarks[k][i];
         rows.push_back(std::move(r));

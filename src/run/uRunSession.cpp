@@ -6,11 +6,19 @@
 #include <new>
 #include <random>
 
+#include "uValueLimits.h"
 #include "uVcSandbox.h"
 
 namespace vexo {
 
 namespace {
+// The first `max` bytes of a text, not cut inside a character, and how long it was.
+std::string CutText(const std::string& text, std::size_t max) {
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + " … (" + std::to_string(text.size()) + " Bytes insgesamt)";
+}
+
 // The board a game starts on until the program sizes its own, as in the window's game view.
 constexpr int kStdCols = 10;
 constexpr int kStdRows = 16;
@@ -37,7 +45,7 @@ TRunSession::TRunSession() : clock(std::make_unique<TClock>(*this)), world(std::
         if (replaying) return;
         const long long step = StepUnderWay();
         if (ProgramRunning()) {
-            messages.push_back({step, text});
+            messages.push_back({step, text.size() <= kMaxMessageBytes ? text : CutText(text, kMaxMessageBytes)});
             if (messages.size() > kMessageHistory) messages.pop_front();
         }
         report([&](TRunListener& l) { l.Message(step, text); });
@@ -384,6 +392,19 @@ void TRunSession::Stop() {
     endRun(TEndKind::stopped);
 }
 
+void TRunSession::Abort(const std::string& text) {
+    if (!ProgramRunning() || inSteps) return;
+    resetStepDepth();
+    faulted = true;
+    const TRunFault f{position, prog->CurrentLine(), text, false};
+    lastFault = f;
+    keepFaultView();
+    report([&f](TRunListener& l) { l.Fault(f); });
+    prog->stop();
+    prog->Finish();
+    endRun(TEndKind::fault);
+}
+
 void TRunSession::endRun(TEndKind kind) {
     resetStepDepth();
     end = {kind, position, prog ? prog->Return() : std::string()};
@@ -533,7 +554,7 @@ long long TRunSession::runBatch(long long count) {
         // A raised fault ends the run on its statement; what the calls held when it came stays in
         // view.
         faulted = true;
-        const TRunFault f{StepUnderWay(), prog->CurrentLine(), e.what(), dynamic_cast<const std::bad_alloc*>(&e) != nullptr};
+        const TRunFault f{StepUnderWay(), prog->CurrentLine(), FaultText(e), dynamic_cast<const std::bad_alloc*>(&e) != nullptr};
         lastFault = f;
         keepFaultView();
         mark(f.step, TMarkKind::error);

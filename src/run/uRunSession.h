@@ -194,6 +194,9 @@ public:
     // be. Rapid requests (dragging the timeline) are the front end's to coalesce.
     bool GoToStep(long long step);
     void Stop();
+    // Ends the run between slices as a fault on the statement it stands on would, with `text` (a
+    // front end's limit, such as its memory budget): Fault, then Ended(fault).
+    void Abort(const std::string& text);
     // A key of the learner: before the next step. At an earlier step of the history it drops the
     // recorded future (ask KeyDropsFuture first).
     TKeyOutcome PressKey(TKey key);
@@ -247,6 +250,8 @@ public:
     // The messages of the run with the step that sent each (the newest kMessageHistory).
     const std::deque<TRunMessage>& Messages() const { return messages; }
     static constexpr std::size_t kMessageHistory = 200000;
+    // A longer message is kept cut (the report still carries it whole).
+    static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
     // How many of them were sent up to `step`.
     std::size_t MessagesUpTo(long long step) const;
     const TTimeline* History() const { return timeline.get(); }
