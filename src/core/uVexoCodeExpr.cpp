@@ -1,4 +1,5 @@
 // Expressions: constants, variable values and the operators with their first-operand caches.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,12 +92,109 @@ bool RelationValue(TOpCode code, TType ta, const TValue& first, TType tb, const 
 
 }  // namespace ops
 
-// ---- TExpression ------------------------------------------------------------------------------
+// ---- walking and freeing trees ----------------------------------------------------------------
+
+namespace {
+
+// Calls f on `root` and every expression below it, in no particular order.
+template <class F>
+void forEachInTree(TExpression* root, bool withArguments, F f) {
+    thread_local std::vector<TExpression*> todo;
+    const size_t base = todo.size();
+    todo.push_back(root);
+    while (todo.size() > base) {
+        TExpression* e = todo.back();
+        todo.pop_back();
+        f(e);
+        e->appendChildren(todo, withArguments);
+    }
+}
+
+}  // namespace
+
+void TExpression::setLineNumber(int line) {
+    forEachInTree(this, true, [line](TExpression* e) { e->iLineNumber = line; });
+}
+
+void TExpression::Init() {
+    forEachInTree(this, true, [](TExpression* e) { e->resetSelf(); });
+}
 
 std::vector<TExpression*> TExpression::IncludedExpressions() {
     std::vector<TExpression*> out{this};
     collectOperands(out);
     return out;
+}
+
+void TExpression::collectOperands(std::vector<TExpression*>& out) {
+    // Pre-order: each operand's children go on the work list backwards, so the first comes off first.
+    std::vector<TExpression*> todo;
+    auto pushChildren = [&todo](TExpression* e) {
+        const size_t at = todo.size();
+        e->appendChildren(todo, false);
+        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
+    };
+    pushChildren(this);
+    while (!todo.empty()) {
+        TExpression* e = todo.back();
+        todo.pop_back();
+        out.push_back(e);
+        pushChildren(e);
+    }
+}
+
+void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending) {
+    while (!pending.empty()) {
+        std::unique_ptr<TExpression> e = std::move(pending.back());
+        pending.pop_back();
+        e->releaseChildren(pending);
+    }  // each one goes with nothing left below it
+}
+
+TExpressionList::~TExpressionList() { FreeExpressions(items); }
+
+void TExpressionList::releaseAll(std::vector<std::unique_ptr<TExpression>>& out) {
+    for (auto& e : items) out.push_back(std::move(e));
+    items.clear();
+}
+
+// ---- evaluation -------------------------------------------------------------------------------
+
+TExpression* TExpression::evalStep(TEvalFrame&, const TValue*, const TValue*& out, bool& halted) {
+    out = &getValue(halted);
+    return nullptr;
+}
+
+const TValue& EvaluateTree(TExpression* root, bool& halted) {
+    // The frames of every evaluation under way; an evaluation started inside another one (none is
+    // today) works above the frames of the outer one.
+    thread_local std::vector<TEvalFrame> stack;
+    const size_t base = stack.size();
+    stack.push_back({root});
+    halted = false;
+    const TValue* operand = nullptr;
+    for (;;) {
+        const TValue* out = nullptr;
+        TEvalFrame& frame = stack.back();
+        TExpression* next = frame.node->evalStep(frame, operand, out, halted);
+        if (halted) {
+            // The nodes keep what they evaluated so far; the next attempt goes on from there.
+            stack.resize(base);
+            return emptyValue;
+        }
+        if (next) {
+            if (next->leaf != TExpression::Leaf::none) {
+                operand = &EvalOperand(next, halted);  // constants and variables: no frame
+                continue;
+            }
+            stack.push_back({next});
+            operand = nullptr;
+            continue;
+        }
+        stack.pop_back();
+        if (stack.size() == base) return *out;
+        operand = out;
+    }
 }
 
 TConstant::TConstant(std::string value, TType t) : iType(t) {
@@ -123,40 +221,65 @@ const TValue& TVarValue::getValue(bool& halted) {
 
 // ---- operations -------------------------------------------------------------------------------
 
-void TOperation::setLineNumber(int line) {
-    TExpression::setLineNumber(line);
-    if (iFirstOperand) iFirstOperand->setLineNumber(line);
+TOperation::~TOperation() {
+    if (!iFirstOperand) return;
+    std::vector<std::unique_ptr<TExpression>> pending;
+    pending.push_back(std::move(iFirstOperand));
+    FreeExpressions(pending);
 }
 
-void TOperation::Init() {
-    TExpression::Init();
-    if (iFirstOperand) iFirstOperand->Init();
+void TOperation::appendChildren(std::vector<TExpression*>& out, bool) {
+    if (iFirstOperand) out.push_back(iFirstOperand.get());
+}
+
+void TOperation::releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) {
+    if (iFirstOperand) out.push_back(std::move(iFirstOperand));
 }
 
 void TOperation::cacheTypes() const {
     if (typesKnown) return;
-    t1 = iFirstOperand ? iFirstOperand->Resulttype() : TType::void_;
-    const TExpression* second = secondOperandPtr();
-    t2 = second ? second->Resulttype() : TType::void_;
-    secondPure = true;
-    if (second)
-        for (TExpression* e : const_cast<TExpression*>(second)->IncludedExpressions())
-            if (dynamic_cast<TFunctionValue*>(e)) secondPure = false;
-    typesKnown = true;
+    // The operations below that are not typed yet, parents before children; typed backwards, each
+    // finds its operands' types already known.
+    std::vector<const TOperation*> order{this};
+    for (size_t i = 0; i < order.size(); ++i) {
+        const TExpression* operands[] = {order[i]->iFirstOperand.get(), order[i]->secondOperandPtr()};
+        for (const TExpression* e : operands) {
+            auto* op = dynamic_cast<const TOperation*>(e);
+            if (op && !op->typesKnown) order.push_back(op);
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->cacheOwnTypes();
 }
 
-void TOperation::collectOperands(std::vector<TExpression*>& out) {
-    if (!iFirstOperand) return;
-    out.push_back(iFirstOperand.get());
-    iFirstOperand->collectOperands(out);
+void TOperation::cacheOwnTypes() const {
+    const TExpression* first = iFirstOperand.get();
+    const TExpression* second = secondOperandPtr();
+    auto callIn = [](const TExpression* e) {
+        if (!e) return false;
+        if (dynamic_cast<const TFunctionValue*>(e)) return true;
+        auto* op = dynamic_cast<const TOperation*>(e);
+        return op && op->holdsCall;
+    };
+    t1 = first ? first->Resulttype() : TType::void_;
+    t2 = second ? second->Resulttype() : TType::void_;
+    secondPure = !callIn(second);
+    holdsCall = callIn(first) || !secondPure;
+    typesKnown = true;
 }
 
 bool TOpNot::isTypeMatch() const { return iFirstOperand && iFirstOperand->Resulttype() == TType::bool_; }
 
-const TValue& TOpNot::getValue(bool& halted) {
-    halted = false;
-    if (!iFirstOperand) return boolValue(true);
-    return boolValue(!iFirstOperand->getValue(halted).asBool());
+TExpression* TOpNot::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+    if (!iFirstOperand) {
+        out = &boolValue(true);
+        return nullptr;
+    }
+    if (frame.phase == 0) {
+        frame.phase = 1;
+        return iFirstOperand.get();
+    }
+    out = &boolValue(!operand->asBool());
+    return nullptr;
 }
 
 TOpBianry::TOpBianry(std::string_view o) : op(o) {
@@ -172,41 +295,57 @@ TOpBianry::TOpBianry(std::string_view o) : op(o) {
         if (op == text) code = c;
 }
 
+TOpBianry::~TOpBianry() {
+    if (!iSecondOperand) return;
+    std::vector<std::unique_ptr<TExpression>> pending;
+    pending.push_back(std::move(iSecondOperand));
+    FreeExpressions(pending);
+}
+
 bool TOpBianry::isTypeMatch() const {
     if (!iFirstOperand || !iSecondOperand) return false;
     TType a = iFirstOperand->Resulttype(), b = iSecondOperand->Resulttype();
     return a == b || IsTypeCompatible(a, b) || IsTypeCompatible(b, a);
 }
 
-void TOpBianry::setLineNumber(int line) {
-    TOperation::setLineNumber(line);
-    if (iSecondOperand) iSecondOperand->setLineNumber(line);
+void TOpBianry::appendChildren(std::vector<TExpression*>& out, bool withArguments) {
+    TOperation::appendChildren(out, withArguments);
+    if (iSecondOperand) out.push_back(iSecondOperand.get());
 }
 
-void TOpBianry::Init() {
-    TOperation::Init();
-    if (iSecondOperand) iSecondOperand->Init();
+void TOpBianry::releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) {
+    TOperation::releaseChildren(out);
+    if (iSecondOperand) out.push_back(std::move(iSecondOperand));
 }
 
-const TValue* TOpBianry::evalFirst(TValue& cache, bool& halted) {
-    cacheTypes();
-    if (secondPure) {
-        // The second operand can neither halt nor change a variable, so the first operand's value
-        // can be used where it stands.
-        return &EvalOperand(iFirstOperand.get(), halted);
+TExpression* TOpBianry::bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second) {
+    switch (frame.phase) {
+        case 0:
+            cacheTypes();
+            if (!secondPure && chached) {
+                frame.first = &cache;  // an attempt that halted in the second operand got this far
+                frame.phase = 2;
+                return iSecondOperand.get();
+            }
+            frame.phase = 1;
+            return iFirstOperand.get();
+        case 1:
+            if (secondPure) {
+                // The second operand can neither halt nor change a variable, so the first operand's
+                // value can be used where it stands.
+                frame.first = operand;
+            } else {
+                cache.assign(*operand);
+                chached = true;
+                frame.first = &cache;
+            }
+            frame.phase = 2;
+            return iSecondOperand.get();
+        default:
+            chached = false;
+            second = operand;
+            return nullptr;
     }
-    if (!chached) {
-        cache.assign(EvalOperand(iFirstOperand.get(), halted));
-        chached = !halted;
-    }
-    return &cache;
-}
-
-void TOpBianry::collectOperands(std::vector<TExpression*>& out) {
-    TOperation::collectOperands(out);
-    if (!iSecondOperand) return;
-    out.push_back(iSecondOperand.get());
-    iSecondOperand->collectOperands(out);
 }
 
 // ---- and, or ----------------------------------------------------------------------------------
@@ -216,23 +355,32 @@ bool TOpBool::isTypeMatch() const {
            iSecondOperand->Resulttype() == TType::bool_;
 }
 
-const TValue& TOpBool::getValue(bool& halted) {
-    halted = false;
-    if (!iFirstOperand || !iSecondOperand) return boolValue(false);
-    if (!chached) {
-        v1 = iFirstOperand->getValue(halted).asBool();
-        chached = !halted;
-        if (halted) return boolValue(false);
+TExpression* TOpBool::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+    if (!iFirstOperand || !iSecondOperand) {
+        out = &boolValue(false);
+        return nullptr;
+    }
+    if (frame.phase == 0 && !chached) {
+        frame.phase = 1;
+        return iFirstOperand.get();
+    }
+    if (frame.phase == 2) {
+        chached = false;
+        out = &boolValue(operand->asBool());
+        return nullptr;
+    }
+    if (frame.phase == 1) {
+        v1 = operand->asBool();
+        chached = true;
     }
     const bool needSecond = (code == TOpCode::and_ && v1) || (code == TOpCode::or_ && !v1);
     if (!needSecond) {
         chached = false;
-        return boolValue(code == TOpCode::or_);  // "or" with a true first operand; "and" with a false one
+        out = &boolValue(code == TOpCode::or_);  // "or" with a true first operand; "and" with a false one
+        return nullptr;
     }
-    const bool b = iSecondOperand->getValue(halted).asBool();
-    if (halted) return boolValue(false);
-    chached = false;
-    return boolValue(b);
+    frame.phase = 2;
+    return iSecondOperand.get();
 }
 
 // ---- arithmetic and concatenation -------------------------------------------------------------
@@ -249,29 +397,29 @@ bool TOpMath::isTypeMatch() const {
     return code == TOpCode::add && (a == TType::vexostr || b == TType::vexostr);
 }
 
-const TValue& TOpMath::getValue(bool& halted) {
-    halted = false;
-    if (!iFirstOperand || !iSecondOperand) return zeroValue;
-    const TValue* firstValue = evalFirst(v1, halted);
-    if (halted) return zeroValue;
-    const TValue& second = EvalOperand(iSecondOperand.get(), halted);
-    if (halted) return zeroValue;
-    chached = false;
-    ops::MathValue(code, firstType(), *firstValue, secondType(), second, result, scratch);
-    return result;
+TExpression* TOpMath::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+    if (!iFirstOperand || !iSecondOperand) {
+        out = &zeroValue;
+        return nullptr;
+    }
+    const TValue* second = nullptr;
+    if (TExpression* next = bothOperands(frame, operand, v1, second)) return next;
+    ops::MathValue(code, firstType(), *frame.first, secondType(), *second, result, scratch);
+    out = &result;
+    return nullptr;
 }
 
 // ---- comparisons ------------------------------------------------------------------------------
 
-const TValue& TOpRelation::getValue(bool& halted) {
-    halted = false;
-    if (!iFirstOperand || !iSecondOperand) return boolValue(false);
-    const TValue* firstValue = evalFirst(v, halted);
-    if (halted) return boolValue(false);
-    const TValue& second = EvalOperand(iSecondOperand.get(), halted);
-    if (halted) return boolValue(false);
-    chached = false;
-    return boolValue(ops::RelationValue(code, firstType(), *firstValue, secondType(), second, scratch));
+TExpression* TOpRelation::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+    if (!iFirstOperand || !iSecondOperand) {
+        out = &boolValue(false);
+        return nullptr;
+    }
+    const TValue* second = nullptr;
+    if (TExpression* next = bothOperands(frame, operand, v, second)) return next;
+    out = &boolValue(ops::RelationValue(code, firstType(), *frame.first, secondType(), *second, scratch));
+    return nullptr;
 }
 
 }  // namespace vexo
