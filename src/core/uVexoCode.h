@@ -459,9 +459,16 @@ public:
 
 class TExpression;
 
+// The levels of an expression evaluated by nested calls, which is quick; below them the evaluation
+// goes on from a work list, so the stack it takes stays small at any depth.
+inline constexpr int EvalNestedLevels = 48;
+
 // One expression in the middle of its evaluation (see TExpression::evalStep).
 struct TEvalFrame {
     TExpression* node;
+    // How many levels below this one may still be evaluated by nested calls; 0: every operand
+    // that is not a constant or variable goes back to the work list.
+    int depth = 0;
     int phase = 0;
     const TValue* first = nullptr;
 };
@@ -485,13 +492,26 @@ public:
     // arguments of a call.
     virtual void appendChildren(std::vector<TExpression*>&, bool /*withArguments*/) {}
 
-protected:
-    friend const TValue& EvaluateTree(TExpression* root, bool& halted);
-    friend void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending);
     // One step of the evaluation, which EvaluateTree drives: `operand` is the value of the operand
     // this step asked for last (null at the first step of an evaluation). Returns the next operand
-    // to evaluate, or null with this expression's value in `out`.
+    // to evaluate, or null with this expression's value in `out`. Operands that operandNow can
+    // give are taken at once instead.
     virtual TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted);
+
+protected:
+    friend class TEvaluator;
+    friend void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending);
+    // The value of the operand `e` of the step at `frame`, read in place (constants, variables) or
+    // evaluated by a nested call while the frame's depth allows; null when the step must hand `e`
+    // to the work list. `halted` as getValue.
+    static const TValue* operandNow(const TEvalFrame& frame, TExpression* e, bool& halted);
+    // The value of `e` by a nested evaluation that may go `depth` levels further down.
+    static const TValue& nestedValue(TExpression* e, int depth, bool& halted);
+    // Goes on with the evaluation at `frame`, whose step asked for `next`, from the work list.
+    static const TValue& finishByWorkList(TEvalFrame& frame, TExpression* next, bool& halted);
+    // The getValue of the composite expressions: the steps of `Op` from the top.
+    template <class Op>
+    static const TValue& evaluateTop(Op* op, bool& halted);
     // Drops this expression's own run-time state.
     virtual void resetSelf() { chached = false; }
     // Moves the expressions this one owns into `out`, so that freeing it frees nothing below.
@@ -506,8 +526,11 @@ public:
     Leaf leaf = Leaf::none;
 };
 
-// Evaluates an expression tree of any depth without recursion (the getValue of composite
-// expressions). Re-entrant.
+// The value an evaluation that halted gives back (and what it stands for is never read).
+const TValue& EmptyValue();
+
+// Evaluates an expression tree of any depth (the getValue of composite expressions): the first
+// levels by short recursion, which is quick, everything below them from a work list. Re-entrant.
 const TValue& EvaluateTree(TExpression* root, bool& halted);
 // Frees the expressions and everything below them with a work list instead of nested destructors.
 void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending);
@@ -565,7 +588,6 @@ public:
         typesKnown = false;
     }
     virtual bool isTypeMatch() const = 0;
-    const TValue& getValue(bool& halted) final { return EvaluateTree(this, halted); }
     void appendChildren(std::vector<TExpression*>& out, bool withArguments) override;
 
 protected:
@@ -573,7 +595,10 @@ protected:
     TType firstType() const { cacheTypes(); return t1; }
     TType secondType() const { cacheTypes(); return t2; }
     // Types this operation and every one below it whose types are not known yet, the lowest first.
-    void cacheTypes() const;
+    void cacheTypes() const {
+        if (!typesKnown) cacheTypesBelow();
+    }
+    void cacheTypesBelow() const;
     virtual const TExpression* secondOperandPtr() const { return nullptr; }
     void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
 
@@ -596,8 +621,10 @@ public:
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
 
-protected:
+    const TValue& getValue(bool& halted) override;
     TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 };
 
 class TOpBianry : public TOperation {
@@ -619,8 +646,10 @@ protected:
     void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
     // The steps of an operator that evaluates both operands: the first operand, or its value cached
     // by an attempt that halted later, then the second. Returns the operand to evaluate next, or
-    // null when both values are in `first` and `second`.
-    TExpression* bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second);
+    // null when both values are in `frame.first` and `second`.
+    TExpression* bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second,
+                              bool& halted);
+    void takeFirst(TEvalFrame& frame, const TValue* value, TValue& cache);
     std::unique_ptr<TExpression> iSecondOperand;
     std::string op;
     // The operator decoded once, so evaluation compares no texts.
@@ -634,8 +663,10 @@ public:
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
 
-protected:
+    const TValue& getValue(bool& halted) override;
     TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     bool v1 = false;
@@ -647,8 +678,10 @@ public:
     TType Resulttype() const override;
     bool isTypeMatch() const override;
 
-protected:
+    const TValue& getValue(bool& halted) override;
     TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     TType resultType(TType a, TType b) const;
@@ -661,8 +694,10 @@ public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override { return TType::bool_; }
 
-protected:
+    const TValue& getValue(bool& halted) override;
     TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     TValue v;
@@ -686,6 +721,23 @@ inline const TValue& EvalOperand(TExpression* e, bool& halted) {
         }
     }
     return e->getValue(halted);
+}
+
+template <class Op>
+const TValue& TExpression::evaluateTop(Op* op, bool& halted) {
+    halted = false;
+    TEvalFrame frame{op, EvalNestedLevels};
+    const TValue* out = nullptr;
+    // The step of the class itself, called directly; with levels to spare it hands no operand back.
+    TExpression* next = op->Op::evalStep(frame, nullptr, out, halted);
+    if (next && !halted) return finishByWorkList(frame, next, halted);
+    return halted ? EmptyValue() : *out;
+}
+
+[[gnu::always_inline]] inline const TValue* TExpression::operandNow(const TEvalFrame& frame, TExpression* e, bool& halted) {
+    if (e->leaf != Leaf::none) return &EvalOperand(e, halted);
+    if (frame.depth > 0) return &nestedValue(e, frame.depth - 1, halted);
+    return nullptr;  // constants and variables never halt, so neither does a step that gets null here
 }
 
 // ---- functions --------------------------------------------------------------------------------
@@ -774,11 +826,11 @@ public:
     TExpressionList& ExpressionList() { return iExpressionList; }
     TFunction* FunctionRef() const { return iFunction; }
     TType Resulttype() const override;
-    const TValue& getValue(bool& halted) override { return EvaluateTree(this, halted); }
+    const TValue& getValue(bool& halted) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
     void appendChildren(std::vector<TExpression*>& out, bool withArguments) override;
 
 protected:
-    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
     void resetSelf() override;
     void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
 

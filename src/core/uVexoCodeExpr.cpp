@@ -165,37 +165,78 @@ TExpression* TExpression::evalStep(TEvalFrame&, const TValue*, const TValue*& ou
     return nullptr;
 }
 
-const TValue& EvaluateTree(TExpression* root, bool& halted) {
-    // The frames of every evaluation under way; an evaluation started inside another one (none is
-    // today) works above the frames of the outer one.
-    thread_local std::vector<TEvalFrame> stack;
-    const size_t base = stack.size();
-    stack.push_back({root});
-    halted = false;
-    const TValue* operand = nullptr;
-    for (;;) {
+// Runs the steps of the expressions; a friend of theirs.
+class TEvaluator {
+public:
+    static const TValue& nested(TExpression* e, int depth, bool& halted) {
+        TEvalFrame frame{e, depth};
         const TValue* out = nullptr;
-        TEvalFrame& frame = stack.back();
-        TExpression* next = frame.node->evalStep(frame, operand, out, halted);
-        if (halted) {
-            // The nodes keep what they evaluated so far; the next attempt goes on from there.
-            stack.resize(base);
-            return emptyValue;
+        TExpression* next = e->evalStep(frame, nullptr, out, halted);
+        if (next && !halted) return finish(frame, next, halted);
+        return halted ? emptyValue : *out;
+    }
+
+    // The evaluation at `frame` asked for the operand `next`, which is evaluated from the work list;
+    // so is everything below it.
+    static const TValue& finish(TEvalFrame& frame, TExpression* next, bool& halted) {
+        for (;;) {
+            const TValue& operand = byWorkList(next, halted);
+            if (halted) return emptyValue;
+            const TValue* out = nullptr;
+            next = frame.node->evalStep(frame, &operand, out, halted);
+            if (halted) return emptyValue;
+            if (!next) return *out;
         }
-        if (next) {
-            if (next->leaf != TExpression::Leaf::none) {
-                operand = &EvalOperand(next, halted);  // constants and variables: no frame
+    }
+
+    static const TValue& byWorkList(TExpression* root, bool& halted) {
+        // The frames of every evaluation under way here; one started inside another works above
+        // the outer one's.
+        thread_local std::vector<TEvalFrame> stack;
+        const size_t base = stack.size();
+        stack.push_back({root});
+        const TValue* operand = nullptr;
+        for (;;) {
+            const TValue* out = nullptr;
+            TEvalFrame& frame = stack.back();
+            TExpression* next = frame.node->evalStep(frame, operand, out, halted);
+            if (halted) {
+                stack.resize(base);
+                return emptyValue;
+            }
+            if (next) {
+                stack.push_back({next});
+                operand = nullptr;
                 continue;
             }
-            stack.push_back({next});
-            operand = nullptr;
-            continue;
+            stack.pop_back();
+            if (stack.size() == base) return *out;
+            operand = out;
         }
-        stack.pop_back();
-        if (stack.size() == base) return *out;
-        operand = out;
     }
+};
+
+const TValue& EmptyValue() { return emptyValue; }
+
+const TValue& TExpression::nestedValue(TExpression* e, int depth, bool& halted) {
+    return TEvaluator::nested(e, depth, halted);
 }
+
+const TValue& TExpression::finishByWorkList(TEvalFrame& frame, TExpression* next, bool& halted) {
+    return TEvaluator::finish(frame, next, halted);
+}
+
+// A halted evaluation leaves the nodes with what they evaluated so far: the next attempt goes on
+// from there.
+const TValue& EvaluateTree(TExpression* root, bool& halted) {
+    halted = false;
+    return TEvaluator::nested(root, EvalNestedLevels, halted);
+}
+
+const TValue& TOpNot::getValue(bool& halted) { return evaluateTop(this, halted); }
+const TValue& TOpBool::getValue(bool& halted) { return evaluateTop(this, halted); }
+const TValue& TOpMath::getValue(bool& halted) { return evaluateTop(this, halted); }
+const TValue& TOpRelation::getValue(bool& halted) { return evaluateTop(this, halted); }
 
 TConstant::TConstant(std::string value, TType t) : iType(t) {
     leaf = Leaf::constant;
@@ -236,8 +277,7 @@ void TOperation::releaseChildren(std::vector<std::unique_ptr<TExpression>>& out)
     if (iFirstOperand) out.push_back(std::move(iFirstOperand));
 }
 
-void TOperation::cacheTypes() const {
-    if (typesKnown) return;
+void TOperation::cacheTypesBelow() const {
     // The operations below that are not typed yet, parents before children; typed backwards, each
     // finds its operands' types already known.
     std::vector<const TOperation*> order{this};
@@ -269,14 +309,18 @@ void TOperation::cacheOwnTypes() const {
 
 bool TOpNot::isTypeMatch() const { return iFirstOperand && iFirstOperand->Resulttype() == TType::bool_; }
 
-TExpression* TOpNot::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+TExpression* TOpNot::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
     if (!iFirstOperand) {
         out = &boolValue(true);
         return nullptr;
     }
     if (frame.phase == 0) {
-        frame.phase = 1;
-        return iFirstOperand.get();
+        operand = operandNow(frame, iFirstOperand.get(), halted);
+        if (halted) return nullptr;
+        if (!operand) {
+            frame.phase = 1;
+            return iFirstOperand.get();
+        }
     }
     out = &boolValue(!operand->asBool());
     return nullptr;
@@ -318,34 +362,62 @@ void TOpBianry::releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) 
     if (iSecondOperand) out.push_back(std::move(iSecondOperand));
 }
 
-TExpression* TOpBianry::bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second) {
-    switch (frame.phase) {
-        case 0:
-            cacheTypes();
-            if (!secondPure && chached) {
-                frame.first = &cache;  // an attempt that halted in the second operand got this far
-                frame.phase = 2;
-                return iSecondOperand.get();
-            }
-            frame.phase = 1;
-            return iFirstOperand.get();
-        case 1:
-            if (secondPure) {
-                // The second operand can neither halt nor change a variable, so the first operand's
-                // value can be used where it stands.
-                frame.first = operand;
-            } else {
-                cache.assign(*operand);
-                chached = true;
-                frame.first = &cache;
-            }
-            frame.phase = 2;
-            return iSecondOperand.get();
-        default:
-            chached = false;
-            second = operand;
-            return nullptr;
+void TOpBianry::takeFirst(TEvalFrame& frame, const TValue* value, TValue& cache) {
+    if (secondPure) {
+        // The second operand can neither halt nor change a variable, so the first operand's value
+        // can be used where it stands.
+        frame.first = value;
+    } else {
+        cache.assign(*value);
+        chached = true;
+        frame.first = &cache;
     }
+}
+
+[[gnu::always_inline]] inline TExpression* TOpBianry::bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second,
+                                     bool& halted) {
+    if (frame.phase == 0) {
+        cacheTypes();
+        if (frame.depth > 0) {
+            // The usual case, in one go: both operands by nested calls (or in place).
+            const TValue* first = &cache;
+            if (secondPure) {
+                first = operandNow(frame, iFirstOperand.get(), halted);
+            } else if (!chached) {
+                cache.assign(*operandNow(frame, iFirstOperand.get(), halted));
+                chached = !halted;
+            }
+            if (halted) return nullptr;
+            frame.first = first;
+            second = operandNow(frame, iSecondOperand.get(), halted);
+            if (halted) return nullptr;
+            chached = false;
+            return nullptr;
+        }
+        if (!secondPure && chached) {
+            frame.first = &cache;  // an attempt that halted in the second operand got this far
+        } else {
+            const TValue* first = operandNow(frame, iFirstOperand.get(), halted);
+            if (!first) {
+                frame.phase = 1;
+                return iFirstOperand.get();
+            }
+            takeFirst(frame, first, cache);
+        }
+    } else if (frame.phase == 1) {
+        takeFirst(frame, operand, cache);
+    } else {
+        chached = false;
+        second = operand;
+        return nullptr;
+    }
+    second = operandNow(frame, iSecondOperand.get(), halted);
+    if (!second) {
+        frame.phase = 2;
+        return iSecondOperand.get();
+    }
+    chached = false;
+    return nullptr;
 }
 
 // ---- and, or ----------------------------------------------------------------------------------
@@ -355,32 +427,41 @@ bool TOpBool::isTypeMatch() const {
            iSecondOperand->Resulttype() == TType::bool_;
 }
 
-TExpression* TOpBool::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+TExpression* TOpBool::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
     if (!iFirstOperand || !iSecondOperand) {
         out = &boolValue(false);
         return nullptr;
     }
     if (frame.phase == 0 && !chached) {
+        operand = operandNow(frame, iFirstOperand.get(), halted);
+        if (halted) return nullptr;
+        if (!operand) {
+            frame.phase = 1;
+            return iFirstOperand.get();
+        }
         frame.phase = 1;
-        return iFirstOperand.get();
-    }
-    if (frame.phase == 2) {
-        chached = false;
-        out = &boolValue(operand->asBool());
-        return nullptr;
     }
     if (frame.phase == 1) {
         v1 = operand->asBool();
         chached = true;
     }
-    const bool needSecond = (code == TOpCode::and_ && v1) || (code == TOpCode::or_ && !v1);
-    if (!needSecond) {
-        chached = false;
-        out = &boolValue(code == TOpCode::or_);  // "or" with a true first operand; "and" with a false one
-        return nullptr;
+    if (frame.phase != 2) {
+        const bool needSecond = (code == TOpCode::and_ && v1) || (code == TOpCode::or_ && !v1);
+        if (!needSecond) {
+            chached = false;
+            out = &boolValue(code == TOpCode::or_);  // "or" with a true first operand; "and" with a false one
+            return nullptr;
+        }
+        operand = operandNow(frame, iSecondOperand.get(), halted);
+        if (halted) return nullptr;
+        if (!operand) {
+            frame.phase = 2;
+            return iSecondOperand.get();
+        }
     }
-    frame.phase = 2;
-    return iSecondOperand.get();
+    chached = false;
+    out = &boolValue(operand->asBool());
+    return nullptr;
 }
 
 // ---- arithmetic and concatenation -------------------------------------------------------------
@@ -397,13 +478,14 @@ bool TOpMath::isTypeMatch() const {
     return code == TOpCode::add && (a == TType::vexostr || b == TType::vexostr);
 }
 
-TExpression* TOpMath::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+TExpression* TOpMath::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
     if (!iFirstOperand || !iSecondOperand) {
         out = &zeroValue;
         return nullptr;
     }
     const TValue* second = nullptr;
-    if (TExpression* next = bothOperands(frame, operand, v1, second)) return next;
+    TExpression* next = bothOperands(frame, operand, v1, second, halted);
+    if (next || halted) return next;
     ops::MathValue(code, firstType(), *frame.first, secondType(), *second, result, scratch);
     out = &result;
     return nullptr;
@@ -411,13 +493,14 @@ TExpression* TOpMath::evalStep(TEvalFrame& frame, const TValue* operand, const T
 
 // ---- comparisons ------------------------------------------------------------------------------
 
-TExpression* TOpRelation::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool&) {
+TExpression* TOpRelation::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
     if (!iFirstOperand || !iSecondOperand) {
         out = &boolValue(false);
         return nullptr;
     }
     const TValue* second = nullptr;
-    if (TExpression* next = bothOperands(frame, operand, v, second)) return next;
+    TExpression* next = bothOperands(frame, operand, v, second, halted);
+    if (next || halted) return next;
     out = &boolValue(ops::RelationValue(code, firstType(), *frame.first, secondType(), *second, scratch));
     return nullptr;
 }

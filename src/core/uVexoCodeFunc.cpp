@@ -184,6 +184,8 @@ void TFunctionValue::prepare() {
     prepared = true;
 }
 
+const TValue& TFunctionValue::getValue(bool& halted) { return evaluateTop(this, halted); }
+
 TExpression* TFunctionValue::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
     if (frame.phase == 0) {
         result.clear();
@@ -193,8 +195,13 @@ TExpression* TFunctionValue::evalStep(TEvalFrame& frame, const TValue* operand, 
         acceptArgument(*operand);
     }
     // Arguments evaluated in an earlier, interrupted attempt are not evaluated again.
-    const size_t next = paramStack.size();
-    if (next < static_cast<size_t>(iExpressionList.Count())) return iExpressionList.GetExpression(static_cast<int>(next));
+    for (int i = static_cast<int>(paramStack.size()); i < iExpressionList.Count(); ++i) {
+        TExpression* arg = iExpressionList.GetExpression(i);
+        const TValue* value = operandNow(frame, arg, halted);
+        if (halted) return nullptr;
+        if (!value) return arg;
+        acceptArgument(*value);
+    }
     call(halted);
     out = &result;
     return nullptr;
