@@ -459,6 +459,12 @@ bool writeReport(const std::string& file, const std::string& text) {
 }
 
 int checkClass(const TOptions& o) {
+#if defined(__EMSCRIPTEN__)
+    // Each submission runs in a child process under limits, and WebAssembly has no processes.
+    std::cerr << "vexo: pruefe braucht den nativen vexo, der jede Abgabe in einem eigenen Prozess prüft; "
+                 "diese Ausgabe für Node kann nur check und run\n";
+    return exUsage;
+#endif
     TTask task;
     std::vector<TTaskError> taskErrors;
     if (!LoadTask(o.file, task, taskErrors)) {

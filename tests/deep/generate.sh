@@ -59,6 +59,42 @@ awk 'BEGIN {
   print "message(calls);"
 }' > "$out/kette_aufrufe.vc"
 
+# Calls in long chains that group to the right and in a long run of "not": each call pauses the
+# statement deep inside the tree.
+awk 'BEGIN {
+  print "// expect: true"
+  print "// expect: true"
+  print "// expect: true"
+  print "// expect: true"
+  print "// expect: 9001"
+  print "int calls = 0;"
+  print "function ja(): bool"
+  print "  calls = calls + 1;"
+  print "  result = true;"
+  print "endfunction"
+  print "function nein(): bool"
+  print "  calls = calls + 1;"
+  print "  result = false;"
+  print "endfunction"
+  printf "bool a = ja()"
+  for (i = 1; i < 3000; i++) printf " and ja()"
+  print ";"
+  printf "bool o = nein()"
+  for (i = 1; i < 2999; i++) printf " or nein()"
+  print " or ja();"
+  printf "bool g = ja()"
+  for (i = 1; i < 3000; i++) printf " == ja()"
+  print ";"
+  printf "bool n = "
+  for (i = 0; i < 3000; i++) printf "not "
+  print "ja();"
+  print "message(a);"
+  print "message(o);"
+  print "message(g);"
+  print "message(n);"
+  print "message(calls);"
+}' > "$out/kette_aufrufe_rechts.vc"
+
 # 200 brackets inside one another, each holding every operator level that can go with the others.
 awk 'BEGIN {
   print "// expect: true"
