@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     long long steps = 0;
     for (; steps < 40000 && prog.Next(); ++steps) {
         ticks += 1;
-        if (steps % 5000 == 0) sandbox.lKey = keys[(steps / 5000) % 4];
+        if (steps % 5000 == 0) sandbox.PressKey(keys[(steps / 5000) % 4]);
     }
     using clock = std::chrono::steady_clock;
     constexpr int rounds = 2000;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "uRunSession.h"
 #include "uTickCount.h"
 #include "uTimeline.h"
+#include "uVcSandbox.h"
 #include "uVexoParser.h"
 
 using namespace vexo;
@@ -54,8 +56,9 @@ struct TGame {
         const TKey keys[] = {kLeft, kRotate, kRight, kDown};
         while (step < target) {
             if ((step + 1) % 2000000 == 0) {
-                sandbox.lKey = keys[(step / 2000000) % 4];
-                if (record) timeline.Key(step + 1, sandbox.lKey);
+                const TKey key = keys[(step / 2000000) % 4];
+                sandbox.PressKey(key);
+                if (record) timeline.Key(step + 1, key);
             }
             long long count = std::min(Batch, target - step), done = 0;
             count = std::min(count, 2000000 - step % 2000000 - 1 > 0 ? 2000000 - step % 2000000 - 1 : 1);
@@ -82,6 +85,25 @@ struct TGame {
 
 double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
+// The same run driven through a run session with its history, as the window drives it: slices of a
+// batch, the same clock and keys. What the session adds to the history's own cost.
+double sessionSeconds(const std::vector<std::string>& lines, long long target) {
+    TRunSession s;
+    s.SetSeed(1);
+    s.SetClock([](long long step) { return static_cast<std::uint32_t>(step / StepsPerMs); });
+    s.SetSource(lines);
+    const TKey keys[] = {kLeft, kRotate, kRight, kDown};
+    const auto t0 = Clock::now();
+    s.Start();
+    while (s.State() == TRunState::running && s.Position() < target) {
+        const long long step = s.Position();
+        if ((step + 1) % 2000000 == 0) s.PressKey(keys[(step / 2000000) % 4]);
+        const long long toKey = 2000000 - step % 2000000 - 1;
+        s.RunSlice(std::max(1LL, std::min({Batch, target - step, toKey > 0 ? toKey : 1})));
+    }
+    return seconds(t0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,10 +126,14 @@ int main(int argc, char** argv) {
             g.run(Short);
             (withHistory ? recorded : plain) = std::min(withHistory ? recorded : plain, seconds(t0));
         }
+    double session = 1e9;
+    for (int round = 0; round < 5; ++round) session = std::min(session, sessionSeconds(lines, Short));
     TGame g(lines, true);
     g.run(Short);
-    std::printf("%s, %lld Anweisungen: ohne Verlauf %.3f s, mit Verlauf %.3f s (%+.1f %%; Ziel: unter 5 %%)\n",
-                path.c_str(), Short, plain, recorded, 100 * (recorded / plain - 1));
+    std::printf("%s, %lld Anweisungen: ohne Verlauf %.3f s, mit Verlauf %.3f s (%+.1f %%; Ziel: unter 5 %%), "
+                "durch eine Sitzung mit Verlauf %.3f s (%+.1f %% gegenüber ohne Verlauf)\n",
+                path.c_str(), Short, plain, recorded, 100 * (recorded / plain - 1), session,
+                100 * (session / plain - 1));
 
     std::mt19937 random(7);
     for (long long length : {Short, Long}) {

@@ -456,6 +456,7 @@ void compare(const std::vector<std::string>& source, const char* what) {
     std::fprintf(stderr, "==== Die Maschinen weichen ab (%s), Programm:\n", what);
     for (std::size_t i = 0; i < source.size(); ++i) std::fprintf(stderr, "%4zu  %s\n", i + 1, source[i].c_str());
     std::fprintf(stderr, "==== Abweichung:\n%s\n", c.difference.c_str());
+    std::fprintf(stderr, "==== Befehle der VM:\n%s", c.listing.c_str());
     std::abort();
 }
 

@@ -34,7 +34,7 @@ bool Drive(TProgram& prog, TSandboxBrixel& sandbox, std::string_view keys, int b
         if (prog.State() != TProgramState::running) return false;
         if (step % kKeyEvery == 0 && static_cast<std::size_t>(step / kKeyEvery) < keys.size()) {
             const int k = static_cast<unsigned char>(keys[static_cast<std::size_t>(step / kKeyEvery)]) % 5;
-            if (k != kNone) sandbox.lKey = static_cast<TKey>(k);
+            if (k != kNone) sandbox.PressKey(static_cast<TKey>(k));
         }
         gNow += 7;
         try {

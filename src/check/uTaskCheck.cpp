@@ -52,11 +52,17 @@ bool rowMatches(const std::string& expected, const std::string& actual) {
     return rowColors(expected) == rowColors(actual);
 }
 
-void judgeField(const TTaskCase& c, const TCaseRun& run, std::vector<std::string>& reasons) {
+// Records a reason with its kind.
+void miss(TCaseVerdict& v, const char* kind, std::string reason) {
+    v.reasons.push_back(std::move(reason));
+    v.kinds.emplace_back(kind);
+}
+
+void judgeField(const TTaskCase& c, const TCaseRun& run, TCaseVerdict& v) {
     const std::vector<std::string>& board = run.outcome.board;
     const std::vector<std::string>& want = *c.field;
     if (board.size() < want.size()) {
-        reasons.push_back("das Spielfeld hat nur " + std::to_string(board.size()) + " Reihen");
+        miss(v, "Spielfeld weicht ab", "das Spielfeld hat nur " + std::to_string(board.size()) + " Reihen");
         return;
     }
     std::size_t top = board.size() - want.size();
@@ -64,25 +70,26 @@ void judgeField(const TTaskCase& c, const TCaseRun& run, std::vector<std::string
         const bool plain = r < top ? true : want[r - top].find(',') == std::string::npos;
         const std::string expected = r < top ? std::string(static_cast<std::size_t>(TaskBoardCols), '.') : want[r - top];
         if (rowMatches(expected, board[r])) continue;
-        reasons.push_back("Spielfeld, Reihe " + std::to_string(r + 1) + " von oben: erwartet " + quoted(expected) +
-                          ", erhalten " + quoted(rowAs(board[r], plain)));
+        miss(v, "Spielfeld weicht ab",
+             "Spielfeld, Reihe " + std::to_string(r + 1) + " von oben: erwartet " + quoted(expected) + ", erhalten " +
+                 quoted(rowAs(board[r], plain)));
         return;
     }
 }
 
-void judgeOutput(const std::vector<std::string>& want, const std::vector<std::string>& got,
-                 std::vector<std::string>& reasons) {
+void judgeOutput(const std::vector<std::string>& want, const std::vector<std::string>& got, TCaseVerdict& v) {
+    const char* const kind = "Ausgabe weicht ab";
     std::size_t n = std::min(want.size(), got.size());
     for (std::size_t i = 0; i < n; ++i)
         if (want[i] != got[i]) {
-            reasons.push_back("Ausgabe, Zeile " + std::to_string(i + 1) + ": erwartet " + quoted(want[i]) +
-                              ", erhalten " + quoted(got[i]));
+            miss(v, kind, "Ausgabe, Zeile " + std::to_string(i + 1) + ": erwartet " + quoted(want[i]) + ", erhalten " +
+                              quoted(got[i]));
             return;
         }
     if (got.size() < want.size())
-        reasons.push_back("Ausgabe zu kurz: Zeile " + std::to_string(n + 1) + " " + quoted(want[n]) + " fehlt");
+        miss(v, kind, "Ausgabe zu kurz: Zeile " + std::to_string(n + 1) + " " + quoted(want[n]) + " fehlt");
     else if (got.size() > want.size())
-        reasons.push_back("Ausgabe zu lang: Zeile " + std::to_string(n + 1) + " " + quoted(got[n]) + " ist zu viel");
+        miss(v, kind, "Ausgabe zu lang: Zeile " + std::to_string(n + 1) + " " + quoted(got[n]) + " ist zu viel");
 }
 
 void put(std::string& out, char tag, const std::string& value) {
@@ -106,11 +113,33 @@ long long TSubmissionResult::Steps() const {
     return s;
 }
 
+int TSubmissionResult::Points(const TTask& task) const {
+    int sum = 0;
+    for (std::size_t i = 0; i < cases.size() && i < task.cases.size(); ++i)
+        if (cases[i].verdict.passed) sum += task.cases[i].weight;
+    return sum;
+}
+
+std::size_t TSubmissionResult::FirstFailedCase() const {
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (!cases[i].verdict.passed) return i;
+    return cases.size();
+}
+
+std::string TSubmissionResult::FirstFailureKind() const {
+    if (!readError.empty()) return "nicht lesbar";
+    const std::size_t i = FirstFailedCase();
+    if (i == cases.size()) return {};
+    const std::vector<std::string>& kinds = cases[i].verdict.kinds;
+    return kinds.empty() ? std::string("nicht bestanden") : kinds.front();
+}
+
 std::string TSubmissionResult::FirstFailure(const TTask& task) const {
     if (!readError.empty()) return readError;
     for (std::size_t i = 0; i < cases.size() && i < task.cases.size(); ++i)
         if (!cases[i].verdict.passed)
-            return "Fall " + std::to_string(i + 1) + " " + quoted(task.cases[i].name) + ": " +
+            return "Fall " + std::to_string(i + 1) + " " + quoted(task.cases[i].name) +
+                   (task.cases[i].hidden ? " (versteckt)" : "") + ": " +
                    (cases[i].verdict.reasons.empty() ? std::string("nicht bestanden") : cases[i].verdict.reasons.front());
     if (cases.size() < task.cases.size()) return "Fall " + std::to_string(cases.size() + 1) + ": nicht ausgeführt";
     return {};
@@ -148,54 +177,58 @@ TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, con
 
 TCaseVerdict JudgeCase(const TTaskCase& c, const TCaseRun& run, const TCheckLimits& limits) {
     TCaseVerdict v;
-    std::vector<std::string>& reasons = v.reasons;
     const TRunOutcome& o = run.outcome;
     if (!run.aborted.empty()) {
-        reasons.push_back(run.aborted);
+        // The reasons from outside name their limit, which is the same for the whole class.
+        miss(v, run.aborted.c_str(), run.aborted);
     } else if (o.outOfMemory) {
-        reasons.push_back("Speicher erschöpft (Grenze " + std::to_string(limits.memoryMiB) + " MiB)");
+        miss(v, "Speicher erschöpft", "Speicher erschöpft (Grenze " + std::to_string(limits.memoryMiB) + " MiB)");
     } else if (o.exitCode == exParse && c.exitCode != exParse) {
         std::string first = o.parseErrors.empty() ? std::string() : o.parseErrors.front().text;
         if (first.rfind("Fehler: ", 0) == 0) first.erase(0, 8);
-        reasons.push_back("Parserfehler: " + first);
+        miss(v, "Parserfehler", "Parserfehler: " + first);
     } else if (run.outputCut) {
-        reasons.push_back("zu viel Ausgabe: mehr als " + std::to_string(limits.maxOutputLines) + " Zeilen oder " +
-                          std::to_string(limits.maxOutputBytes >> 10) + " KiB");
+        miss(v, "zu viel Ausgabe",
+             "zu viel Ausgabe: mehr als " + std::to_string(limits.maxOutputLines) + " Zeilen oder " +
+                 std::to_string(limits.maxOutputBytes >> 10) + " KiB");
     }
-    if (!reasons.empty()) return v;
+    if (!v.reasons.empty()) return v;
 
     const bool tooLong = c.maxSteps && o.steps > *c.maxSteps;
     if (tooLong)
-        reasons.push_back("braucht mehr als " + std::to_string(*c.maxSteps) + " Schritte (erlaubt sind höchstens " +
-                          std::to_string(*c.maxSteps) + ")");
+        miss(v, "zu viele Schritte",
+             "braucht mehr als " + std::to_string(*c.maxSteps) + " Schritte (erlaubt sind höchstens " +
+                 std::to_string(*c.maxSteps) + ")");
     if (o.exitCode != c.exitCode && !(tooLong && o.exitCode == exStepLimit)) {
         const std::string fault = faultLine(run.output);
         if (o.exitCode == exStepLimit)
-            reasons.push_back("Schrittgrenze von " + std::to_string(CaseOptions(c, limits).maxSteps) +
-                              " Schritten erreicht: das Programm endet nicht von selbst (Endlosschleife?)");
+            miss(v, "Schrittgrenze erreicht",
+                 "Schrittgrenze von " + std::to_string(CaseOptions(c, limits).maxSteps) +
+                     " Schritten erreicht: das Programm endet nicht von selbst (Endlosschleife?)");
         else if (o.exitCode == exRunError)
-            reasons.push_back("Laufzeitfehler: " + fault);
+            miss(v, "Laufzeitfehler", "Laufzeitfehler: " + fault);
         else if (o.exitCode == exFault)
-            reasons.push_back("Rechenfehler: " + fault);
+            miss(v, "Rechenfehler", "Rechenfehler: " + fault);
         else if (c.exitCode == exStepLimit)
-            reasons.push_back("das Programm endet schon nach " + std::to_string(o.steps) +
-                              " Schritten, erwartet war, dass es bis zur Schrittgrenze läuft");
+            miss(v, "endet zu früh",
+                 "das Programm endet schon nach " + std::to_string(o.steps) +
+                     " Schritten, erwartet war, dass es bis zur Schrittgrenze läuft");
         else
-            reasons.push_back("Rückgabewert " + std::to_string(o.exitCode) + " statt " + std::to_string(c.exitCode));
+            miss(v, "anderer Rückgabewert",
+                 "Rückgabewert " + std::to_string(o.exitCode) + " statt " + std::to_string(c.exitCode));
     }
-    if (c.output) judgeOutput(*c.output, run.output, reasons);
+    if (c.output) judgeOutput(*c.output, run.output, v);
     for (const std::string& line : c.contains)
         if (std::find(run.output.begin(), run.output.end(), line) == run.output.end())
-            reasons.push_back("in der Ausgabe fehlt die Zeile " + quoted(line));
-    if (c.field) judgeField(c, run, reasons);
-    auto score = [&](const char* name, const std::optional<int>& want, int got) {
-        if (want && *want != got)
-            reasons.push_back(std::string(name) + " " + std::to_string(got) + " statt " + std::to_string(*want));
+            miss(v, "Zeile fehlt in der Ausgabe", "in der Ausgabe fehlt die Zeile " + quoted(line));
+    if (c.field) judgeField(c, run, v);
+    auto score = [&](const char* name, const char* kind, const std::optional<int>& want, int got) {
+        if (want && *want != got) miss(v, kind, std::string(name) + " " + std::to_string(got) + " statt " + std::to_string(*want));
     };
-    score("Punkte", c.points, o.points);
-    score("Level", c.level, o.level);
-    score("Reihen", c.rows, o.rows);
-    v.passed = reasons.empty();
+    score("Punkte", "Punkte falsch", c.points, o.points);
+    score("Level", "Level falsch", c.level, o.level);
+    score("Reihen", "Reihen falsch", c.rows, o.rows);
+    v.passed = v.reasons.empty();
     return v;
 }
 

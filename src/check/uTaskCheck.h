@@ -41,6 +41,9 @@ struct TCaseVerdict {
     bool passed = false;
     // Every way the run missed the case, the weightiest first.
     std::vector<std::string> reasons;
+    // For each reason, what kind of miss it is ("Ausgabe weicht ab"), so that a class's failures
+    // group by kind rather than by their details.
+    std::vector<std::string> kinds;
 };
 
 struct TCaseResult {
@@ -56,10 +59,17 @@ struct TSubmissionResult {
     std::vector<TCaseResult> cases;
 
     int Passed() const;
+    // The points of the passed cases.
+    int Points(const TTask& task) const;
     long long Steps() const;
     bool AllPassed(const TTask& task) const { return Passed() == static_cast<int>(task.cases.size()); }
-    // "Fall N „NAME“: REASON" of the first failed case; empty when all passed.
+    // "Fall N „NAME“: REASON" of the first failed case ("Fall N „NAME“ (versteckt): …" for a
+    // hidden one); empty when all passed.
     std::string FirstFailure(const TTask& task) const;
+    // The index of the first failed case (the number of cases when none failed), and the kind of
+    // its first reason.
+    std::size_t FirstFailedCase() const;
+    std::string FirstFailureKind() const;
 };
 
 // The run options of a case with the step limit the check applies.

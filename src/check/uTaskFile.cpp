@@ -1,6 +1,8 @@
 // Reading task files: one "Eintrag: Wert" per line, lines of text after "|", comments after "#".
 #include "uTaskFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "uTextCodec.h"
@@ -175,9 +177,14 @@ private:
             seen.clear();
             return;
         }
+        if (key == "Vorlage") {
+            templateEntry(value);
+            return;
+        }
         static const std::set<std::string> runKeys = {"Startwert", "Tasten", "Takt", "Schrittgrenze", "Spielfeld"};
         static const std::set<std::string> caseKeys = {"Ausgabe", "Enthält", "Feld", "Punkte", "Level",
-                                                       "Reihen", "Rückgabewert", "Höchstens Schritte"};
+                                                       "Reihen", "Rückgabewert", "Höchstens Schritte",
+                                                       "Bewertung", "Versteckt", "Hinweis"};
         if (!runKeys.count(key) && !caseKeys.count(key)) {
             error("unbekannter Eintrag \"" + key + "\"");
             return;
@@ -219,6 +226,34 @@ private:
         } else if (key == "Höchstens Schritte") {
             unsigned long long n = 0;
             if (number(key, value, 1ULL << 62, n)) c->maxSteps = static_cast<long long>(n);
+        } else if (key == "Bewertung") {
+            unsigned long long n = 0;
+            if (number(key, value, MaxCasePoints, n)) {
+                c->weight = static_cast<int>(n);
+                c->graded = true;
+            }
+        } else if (key == "Versteckt") {
+            if (value == "ja" || value == "nein")
+                c->hidden = value == "ja";
+            else
+                error("\"Versteckt\" erwartet \"ja\" oder \"nein\", nicht \"" + value + "\"");
+        } else if (key == "Hinweis") {
+            if (value.empty())
+                error("nach \"Hinweis:\" fehlt der Text, den die Lernenden sehen, wenn der Fall nicht besteht");
+            c->hint = value;
+        }
+    }
+
+    void templateEntry(const std::string& value) {
+        if (current())
+            error("\"Vorlage:\" gehört vor den ersten Fall");
+        else if (task.templateLine)
+            error("\"Vorlage:\" steht mehr als einmal in der Datei");
+        else if (value.empty())
+            error("nach \"Vorlage:\" fehlt der Name der Datei mit dem Startcode");
+        else {
+            task.templateName = value;
+            task.templateLine = lineNo;
         }
     }
 
@@ -234,6 +269,20 @@ private:
 };
 
 }  // namespace
+
+int TTask::TotalPoints() const {
+    int sum = 0;
+    for (const TTaskCase& c : cases) sum += c.weight;
+    return sum;
+}
+
+int TTask::HiddenCount() const {
+    return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const TTaskCase& c) { return c.hidden; }));
+}
+
+bool TTask::Graded() const {
+    return std::any_of(cases.begin(), cases.end(), [](const TTaskCase& c) { return c.graded; });
+}
 
 std::string TTaskError::Format() const {
     return fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
@@ -258,7 +307,45 @@ bool LoadTask(const std::string& fileName, TTask& task, std::vector<TTaskError>&
         errors.push_back({fileName, 0, why});
         return false;
     }
-    return ParseTask(lines, fileName, task, errors);
+    if (!ParseTask(lines, fileName, task, errors)) return false;
+    if (!task.templateName.empty()) {
+        std::filesystem::path path(task.templateName);
+        if (path.is_relative()) path = std::filesystem::path(fileName).parent_path() / path;
+        task.templatePath = path.string();
+    }
+    return true;
+}
+
+bool LoadStartCode(TTask& task, std::vector<TTaskError>& errors) {
+    task.templateLines.clear();
+    if (task.templatePath.empty()) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(task.templatePath, ec)) {
+        errors.push_back({task.fileName, task.templateLine, "die Vorlage \"" + task.templateName + "\" ist nicht zu finden"});
+        return false;
+    }
+    TTextEncoding enc = TTextEncoding::utf8;
+    std::string why;
+    if (!ReadTextFile(task.templatePath, task.templateLines, enc, why)) {
+        errors.push_back({task.fileName, task.templateLine, why});
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> VisibleTaskLines(const std::vector<std::string>& lines, const TTask& task) {
+    std::vector<bool> keep(lines.size(), true);
+    auto drop = [&](int from, int to) {  // 1-based, `to` excluded
+        for (int i = std::max(from, 1); i < to && i <= static_cast<int>(lines.size()); ++i) keep[static_cast<std::size_t>(i) - 1] = false;
+    };
+    for (std::size_t i = 0; i < task.cases.size(); ++i)
+        if (task.cases[i].hidden)
+            drop(task.cases[i].line, i + 1 < task.cases.size() ? task.cases[i + 1].line : static_cast<int>(lines.size()) + 1);
+    if (task.templateLine) drop(task.templateLine, task.templateLine + 1);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (keep[i]) out.push_back(lines[i]);
+    return out;
 }
 
 }  // namespace vexo

@@ -1,6 +1,7 @@
 // vexo: checks and runs VexoCode files without a window, for teachers, scripts and tests.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,10 +9,13 @@
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uClassCheck.h"
+#include "uEngineCompare.h"
 #include "uHeadlessRun.h"
 #include "uRunRecord.h"
 #include "uTaskReport.h"
@@ -76,6 +80,12 @@ const char* const HelpText =
     "                    kommen aus der Aufzeichnung, weitere außer --engine sind nicht erlaubt.\n"
     "                    Gehört REC zu einem anderen Programmtext als DATEI, ist sie beschädigt\n"
     "                    oder weicht der Lauf von ihr ab, gibt vexo nichts aus und endet mit 2\n"
+    "  --code            führt das Programm nicht aus, sondern gibt nach den Zeilen des Parsers\n"
+    "                    die Befehle aus, in die die vm es übersetzt: je Befehl eine Zeile mit\n"
+    "                    seiner Nummer, seinem Namen und seinen Werten (Variablen mit Namen,\n"
+    "                    Konstanten mit Wert, Zwischenwerte als %NUMMER), vor jeder Funktion ihr\n"
+    "                    Kopf; zum Lesen, nicht für Skripte: das Format kann sich ändern. Außer\n"
+    "                    --hinweise sind keine weiteren Optionen erlaubt\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -94,13 +104,22 @@ const char* const HelpText =
     "pruefe führt jeden Fall der AUFGABE für jede Abgabe aus; ein ORDNER steht für alle Dateien\n"
     ".vc und .bxc darin und darunter. Jede Abgabe läuft in einem eigenen Prozess mit Grenzen für\n"
     "Schritte, Zeit und Speicher, so viele gleichzeitig wie Kerne da sind. Ausgegeben wird eine\n"
-    "Tabelle mit einer Zeile je Abgabe: bestandene Fälle, Schritte, der erste nicht bestandene Fall\n"
-    "und warum. Das Format der Aufgabendatei beschreibt docs/Aufgaben.md.\n"
+    "Tabelle mit einer Zeile je Abgabe: bestandene Fälle, Punkte (wenn die Aufgabe welche vergibt),\n"
+    "Schritte, der erste nicht bestandene Fall und warum. Das Format der Aufgabendatei beschreibt\n"
+    "docs/Aufgaben.md.\n"
     "\n"
     "Optionen von pruefe:\n"
-    "  --csv DATEI       schreibt die Tabelle zusätzlich als CSV (Semikolon, UTF-8)\n"
-    "  --html DATEI      schreibt einen Bericht als HTML-Seite: je Abgabe die Fälle mit erwarteter\n"
-    "                    und erhaltener Ausgabe, die Fehler des Parsers und das Spielfeld als Bild\n"
+    "  --csv DATEI       schreibt die Tabelle zusätzlich als CSV (Semikolon, UTF-8), hinten mit den\n"
+    "                    Spalten für den Import von Noten: Kennung, Punkte je Fall, Punkte gesamt\n"
+    "  --html DATEI      schreibt einen Bericht als HTML-Seite: oben ein Überblick über die Klasse,\n"
+    "                    dann je Abgabe die Fälle mit Punkten, Hinweisen, erwarteter und erhaltener\n"
+    "                    Ausgabe, die Fehler des Parsers und das Spielfeld als Bild\n"
+    "  --vorher ALT.csv  vergleicht mit einer früheren CSV dieser Aufgabe: Tabelle, CSV und Bericht\n"
+    "                    zeigen die Punkte vorher und die Änderung\n"
+    "  --aehnlich        sucht Abgaben, die einander ähneln (Namen, Werte, Kommentare und die\n"
+    "                    Vorlage der Aufgabe zählen nicht), und listet die Paare unter der Tabelle\n"
+    "  --frueher ORDNER  vergleicht auch mit den Abgaben früherer Jahre in ORDNER (mit --aehnlich)\n"
+    "  --schwelle N      Paare ab N Prozent Ähnlichkeit (Vorgabe 70)\n"
     "  --max-steps N     Schrittgrenze für Fälle ohne eigene \"Schrittgrenze\" (Vorgabe 1000000)\n"
     "  --seconds N       Zeitgrenze je Fall in Sekunden (Vorgabe 10)\n"
     "  --memory-mib N    Speichergrenze je Abgabe in MiB (Vorgabe 512)\n"
@@ -110,7 +129,8 @@ const char* const HelpText =
     "  0  jede Abgabe hat jeden Fall bestanden\n"
     "  1  mindestens eine Abgabe hat einen Fall nicht bestanden\n"
     "  2  falscher Aufruf, Aufgabendatei fehlerhaft (Zeilen DATEI:ZEILE: Meldung auf der\n"
-    "     Standardfehlerausgabe), keine Abgabe gefunden oder Bericht nicht schreibbar\n";
+    "     Standardfehlerausgabe), keine Abgabe gefunden, Bericht nicht schreibbar oder die\n"
+    "     Tabelle von --vorher nicht lesbar\n";
 
 struct TOptions {
     std::string command;
@@ -119,9 +139,14 @@ struct TOptions {
     std::string record, replay;
     // A run option other than --record and --replay, which a replay must not be given.
     std::string runOption;
+    // --code: the compiled instructions instead of a run; `showCodeWith` is an option given with it.
+    bool showCode = false;
+    std::string showCodeWith;
     // pruefe
     std::vector<std::string> submissions;
-    std::string csv, html;
+    std::string csv, html, before, earlier;
+    bool similar = false;
+    int threshold = 0;  // percent; 0: not given
     TCheckLimits limits;
 };
 
@@ -174,6 +199,11 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             o.file = a;
             continue;
         }
+        if (run && a == "--code") {
+            o.showCode = true;
+            continue;
+        }
+        if (run && o.showCodeWith.empty()) o.showCodeWith = a;
         // The engine changes no line of the output, so a recording may be played on either.
         if (run && (a == "--engine" || a.rfind("--engine=", 0) == 0)) {
             std::string name;
@@ -194,6 +224,10 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             }
             continue;
         }
+        if (pruefe && a == "--aehnlich") {
+            o.similar = true;
+            continue;
+        }
         if (run && a != "--record" && a != "--replay" && o.runOption.empty()) o.runOption = a;
         if (run && a == "--trace") { o.run.trace = true; continue; }
         if (run && a == "--board") { o.run.board = true; continue; }
@@ -201,7 +235,7 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
                            (run && (a == "--seed" || a == "--tick-ms" || a == "--keys" || a == "--record" || a == "--replay" ||
                                     a == "--stop-on")) ||
                            (pruefe && (a == "--csv" || a == "--html" || a == "--seconds" || a == "--memory-mib" ||
-                                       a == "--jobs"));
+                                       a == "--jobs" || a == "--vorher" || a == "--frueher" || a == "--schwelle"));
         if (!known) {
             code = usage("unbekannte Option " + a);
             return false;
@@ -250,8 +284,18 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             }
             o.run.seeded = true;
             o.run.seed = static_cast<std::uint32_t>(n);
-        } else if (a == "--csv" || a == "--html") {
-            (a == "--csv" ? o.csv : o.html) = v;
+        } else if (a == "--csv" || a == "--html" || a == "--vorher" || a == "--frueher") {
+            if (v.empty()) {
+                code = usage(a + " erwartet einen Dateinamen");
+                return false;
+            }
+            (a == "--csv" ? o.csv : a == "--html" ? o.html : a == "--vorher" ? o.before : o.earlier) = v;
+        } else if (a == "--schwelle") {
+            if (!ReadCount(v, 100, n) || n == 0) {
+                code = usage("--schwelle erwartet eine ganze Zahl von 1 bis 100 (Prozent), nicht \"" + v + "\"");
+                return false;
+            }
+            o.threshold = static_cast<int>(n);
         } else if (a == "--seconds" || a == "--memory-mib" || a == "--jobs") {
             if (!ReadCount(v, 1000000, n) || n == 0) {
                 code = usage(a + " erwartet eine ganze Zahl von 1 bis 1000000, nicht \"" + v + "\"");
@@ -274,6 +318,10 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
         code = usage(pruefe ? "keine Aufgabendatei angegeben" : "keine Datei angegeben");
         return false;
     }
+    if (o.showCode && !o.showCodeWith.empty()) {
+        code = usage("--code gibt nur die übersetzten Befehle aus; " + o.showCodeWith + " ist dabei nicht erlaubt");
+        return false;
+    }
     if (!o.replay.empty() && !o.record.empty()) {
         code = usage("--record und --replay schließen einander aus");
         return false;
@@ -288,6 +336,10 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     }
     if (!o.replay.empty() && !o.runOption.empty()) {
         code = usage("--replay übernimmt die Optionen aus der Aufzeichnung; " + o.runOption + " ist dabei nicht erlaubt");
+        return false;
+    }
+    if (pruefe && !o.similar && (!o.earlier.empty() || o.threshold)) {
+        code = usage(std::string(o.earlier.empty() ? "--schwelle" : "--frueher") + " gehört zu --aehnlich");
         return false;
     }
     if (pruefe && o.submissions.empty()) {
@@ -376,9 +428,6 @@ int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
     r.tickMs = o.run.tickMs;
     r.trace = o.run.trace;
     r.board = o.run.board;
-    // Only keys that reached the program belong to its history.
-    for (const auto& [step, key] : o.run.keys)
-        if (step <= outcome.steps) r.keys[step] = key;
     r.steps = outcome.steps;
     r.exitCode = outcome.exitCode;
     std::ofstream rec(o.record, std::ios::binary | std::ios::trunc);
@@ -417,7 +466,6 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     run.board = r.board;
     run.maxSteps = r.maxSteps;
     run.tickMs = r.tickMs;
-    run.keys = r.keys;
     run.replay = &r.inputs;
     THeldOutput held;
     std::uint64_t sum = ChecksumStart, count = 0;
@@ -438,9 +486,24 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     return outcome.exitCode;
 }
 
+// The parser's lines as `check` prints them, then the compiled instructions.
+int listCode(const TOptions& o, const std::vector<std::string>& lines) {
+    TRunOptions parseOnly;
+    parseOnly.run = false;
+    parseOnly.hints = o.run.hints;
+    const TRunOutcome parsed = RunSource(lines, parseOnly, [](const std::string& line) {
+        std::cout << line << '\n';
+        return true;
+    });
+    if (parsed.exitCode != exOk) return parsed.exitCode;
+    std::cout << CompiledListing(lines);
+    return exOk;
+}
+
 int runFile(const TOptions& o) {
     std::vector<std::string> lines;
     if (!readSource(o.file, lines)) return exUsage;
+    if (o.showCode) return listCode(o, lines);
     if (!o.record.empty()) return recordRun(o, lines);
     if (!o.replay.empty()) return replayRun(o, lines);
     return RunSource(lines, o.run, [](const std::string& line) {
@@ -458,6 +521,53 @@ bool writeReport(const std::string& file, const std::string& text) {
     return false;
 }
 
+// Reads a submission for the similarity check; one that cannot be read, or is too large to be a
+// learner's program, counts as empty.
+std::vector<std::string> similaritySource(const std::string& path) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) >= (std::uintmax_t{16} << 20) || ec) return lines;
+    TTextEncoding enc = TTextEncoding::utf8;
+    std::string why;
+    if (!ReadTextFile(path, lines, enc, why)) lines.clear();
+    return lines;
+}
+
+// The earlier years' submissions in an index of fingerprints; a file that is also one of this
+// year's is left out.
+void indexEarlier(const std::string& folder, const std::vector<TSubmission>& current, const TSimilarityCheck& check,
+                  TEarlierIndex& index) {
+    std::error_code ec;
+    std::vector<std::string> problems;
+    std::vector<TSubmission> files = CollectSubmissions({folder}, problems);
+    for (const std::string& p : problems) std::cerr << "vexo: --frueher: " << p << '\n';
+    // This year's files by their real place; the folder's files are below its real place.
+    std::set<std::filesystem::path> mine;
+    for (const TSubmission& s : current) mine.insert(std::filesystem::weakly_canonical(s.path, ec));
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, ec);
+    // Reading and fingerprinting is the work here; it is shared out over the cores.
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::vector<std::uint64_t>> prints(files.size());
+    std::vector<bool> skip(files.size(), false);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();) {
+            if (mine.count((root / files[i].name).lexically_normal())) {
+                skip[i] = true;
+                continue;
+            }
+            prints[i] = check.PrintsOf(similaritySource(files[i].path));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!skip[i]) index.Add(files[i].name, files[i].path, prints[i]);
+    index.Finish(check.Options());
+}
+
 int checkClass(const TOptions& o) {
 #if defined(__EMSCRIPTEN__)
     // Each submission runs in a child process under limits, and WebAssembly has no processes.
@@ -467,8 +577,22 @@ int checkClass(const TOptions& o) {
 #endif
     TTask task;
     std::vector<TTaskError> taskErrors;
-    if (!LoadTask(o.file, task, taskErrors)) {
+    // Errors in the task file, the start code included, come before anything runs.
+    if (!LoadTask(o.file, task, taskErrors) || !LoadStartCode(task, taskErrors)) {
         for (const TTaskError& e : taskErrors) std::cerr << e.Format() << '\n';
+        return exUsage;
+    }
+    TPreviousGrades before;
+    if (!o.before.empty()) {
+        std::string why;
+        if (!LoadPreviousGrades(o.before, before, why)) {
+            std::cerr << "vexo: --vorher \"" << o.before << "\": " << why << '\n';
+            return exUsage;
+        }
+    }
+    std::error_code ec;
+    if (!o.earlier.empty() && !std::filesystem::is_directory(o.earlier, ec)) {
+        std::cerr << "vexo: --frueher: \"" << o.earlier << "\" ist kein Ordner\n";
         return exUsage;
     }
     std::vector<std::string> problems;
@@ -485,15 +609,37 @@ int checkClass(const TOptions& o) {
     }
     // The progress line is for a person watching; a redirected error stream stays clean.
     const bool progress = ::isatty(2) == 1;
+
     std::vector<TSubmissionResult> results =
         CheckClass(task, submissions, runner, o.limits, [&](std::size_t done, std::size_t total) {
             if (progress) std::cerr << "\rgeprüft: " << done << " von " << total << " Abgaben" << std::flush;
         });
     if (progress) std::cerr << "\r\033[K" << std::flush;
-    std::cout << TaskTable(task, results);
+    // After the class check: a large index in this process would make every child's start dearer.
+    TReportExtras extras;
+    if (!o.before.empty()) extras.before = &before;
+    TSimilarityOptions similarOptions;
+    if (o.threshold) similarOptions.threshold = o.threshold / 100.0;
+    TSimilarityCheck similarity(similarOptions);
+    TEarlierIndex earlier;
+    std::vector<TSimilarPair> pairs;
+    if (o.similar) {
+        similarity.SetStartCode(task.templateLines);
+        for (const TSubmission& s : submissions) similarity.AddCurrent(similaritySource(s.path));
+        if (!o.earlier.empty()) {
+            if (progress) std::cerr << "\rfrühere Abgaben werden gelesen …" << std::flush;
+            indexEarlier(o.earlier, submissions, similarity, earlier);
+            if (progress) std::cerr << "\r\033[K" << std::flush;
+            extras.earlier = &earlier;
+        }
+        pairs = similarity.Pairs(extras.earlier);
+        extras.similarity = &similarity;
+        extras.pairs = &pairs;
+    }
+    std::cout << TaskTable(task, results, extras);
     bool written = true;
-    if (!o.csv.empty()) written = writeReport(o.csv, TaskCsv(task, results)) && written;
-    if (!o.html.empty()) written = writeReport(o.html, TaskHtml(task, results)) && written;
+    if (!o.csv.empty()) written = writeReport(o.csv, TaskCsv(task, results, extras)) && written;
+    if (!o.html.empty()) written = writeReport(o.html, TaskHtml(task, results, extras)) && written;
     if (!written) return exUsage;
     for (const TSubmissionResult& r : results)
         if (!r.AllPassed(task)) return 1;

@@ -197,7 +197,7 @@ void TfrmBrixelBuilderIDE::createGameView()
                 BranchHistory();
                 UpdateTimelineBar();
             }
-            sb->lKey = k;
+            sb->PressKey(k);
             // The key goes into the history with the step it comes before.
             if (timeline && IsRunning())
                 timeline->Key(runStep + 1, k);
@@ -432,7 +432,7 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
         return;
     // What a new game finds, as the headless runner gives it: the standard board, empty, no stone,
     // no preview, the game clock at 0; no key and no scores either.
-    sb->lKey = vexo::kNone;
+    sb->PressKey(vexo::kNone);
     sb->level = sb->points = sb->lines = 0;
     // A recording being played starts from its seed and clock; any other run from a fresh seed,
     // kept for its recording.

@@ -89,7 +89,7 @@ private:
         TPlayback(const TPlayback&) = delete;  // the reader points into its own readings
         TPlayback& operator=(const TPlayback&) = delete;
         std::map<long long, vexo::TKey> keys;
-        std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;  // after the first (the start mark)
+        vexo::TTickRuns ticks;  // after the first (the start mark)
         std::uint32_t seed = 0;
         std::uint32_t startMark = 0;
         long long end = 0;

@@ -102,7 +102,7 @@ long long TfrmBrixelBuilderIDE::HistoryAllows(long long wanted)
     }
     // The key the recorded run had before this step; the steps run up to the next one.
     if (auto k = playback->keys.find(next); k != playback->keys.end()) {
-        sb->lKey = k->second;
+        sb->PressKey(k->second);
         if (timeline)
             timeline->Key(next, k->second);
     }
@@ -127,7 +127,7 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
         r.inputs.AddTick(value, count);
     for (const auto& [step, key] : timeline->Keys())
         if (step <= last)
-            r.keys[step] = key;
+            r.inputs.keys[step] = key;
     // A run that ended by itself is recorded to its end; one that pauses or was stopped up to its
     // last step.
     const bool endedItself = !IsRunning() && historyLimit >= 0;
@@ -141,7 +141,7 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
     // repeats the run and gives the output the recording vouches for.
     vexo::TRunOptions o;
     o.maxSteps = r.maxSteps;
-    o.keys = r.keys;
+    o.keys = r.inputs.keys;
     o.replay = &r.inputs;
     std::atomic<long long> done{0};
     std::atomic<bool> cancel{false}, finished{false};
@@ -230,7 +230,7 @@ bool TfrmBrixelBuilderIDE::PlayRecording(const QString& fileName)
         return refuse(QString::fromUtf8("sie enthält keine Ablesung der Uhr."));
 
     auto p = std::make_unique<TPlayback>();
-    p->keys = r.keys;
+    p->keys = r.inputs.keys;
     p->seed = r.inputs.seed;
     p->startMark = r.inputs.ticks.front().first;
     p->ticks = r.inputs.ticks;
@@ -253,6 +253,6 @@ bool TfrmBrixelBuilderIDE::PlayRecording(const QString& fileName)
     }
     statusBar()->showMessage(QString::fromUtf8("Aufzeichnung %1: %2 Schritte, %3 Tasten. Start spielt sie ab, F7 geht "
                                                "Schritt für Schritt.")
-                                 .arg(QFileInfo(file).fileName(), de(r.steps), de(static_cast<long long>(r.keys.size()))));
+                                 .arg(QFileInfo(file).fileName(), de(r.steps), de(static_cast<long long>(r.inputs.keys.size()))));
     return true;
 }

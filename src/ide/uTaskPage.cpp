@@ -19,14 +19,15 @@
 #include "uFonts.h"
 #include "uIniFile.h"
 #include "uTaskReport.h"
+#include "uTextCodec.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString caseCaption(const vexo::TTask& task, int i)
+QString countOf(int n, const char* one, const char* many)
 {
-    return QString("Fall %1 \"%2\"").arg(i + 1).arg(q(task.cases[static_cast<std::size_t>(i)].name));
+    return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
 // Board rows in the ".#" form, bottom `count` rows.
@@ -94,7 +95,8 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     memoDiff->setFont(DesignFont("Lucida Console", 13));
     split->addWidget(tvCases);
     split->addWidget(memoDiff);
-    split->setSizes({220, 400});
+    // Wide enough for a case's name beside its result and points.
+    split->setSizes({320, 400});
     split->setStretchFactor(1, 1);
     l->addWidget(split, 1);
     connect(tvCases, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -109,6 +111,66 @@ TTaskPage::~TTaskPage()
         worker.join();
     if (!sourceFile.isEmpty())
         QFile::remove(sourceFile);
+    if (!visibleTaskFile.isEmpty())
+        QFile::remove(visibleTaskFile);
+}
+
+QString TTaskPage::caseCaption(int index) const
+{
+    return QString("Fall %1 \"%2\"")
+        .arg(caseNumbers.at(static_cast<std::size_t>(index)))
+        .arg(q(task->cases.at(static_cast<std::size_t>(index)).name));
+}
+
+// The page keeps and runs only the visible cases: a copy of the task file without the hidden ones
+// goes to the child, so that nothing of them is run, judged or shown on the learner's side.
+bool TTaskPage::loadVisibleCases(const QString& taskFile, const vexo::TTask& full)
+{
+    if (!visibleTaskFile.isEmpty()) {
+        QFile::remove(visibleTaskFile);
+        visibleTaskFile.clear();
+    }
+    caseNumbers.clear();
+    for (std::size_t i = 0; i < full.cases.size(); ++i)
+        if (!full.cases[i].hidden)
+            caseNumbers.push_back(static_cast<int>(i) + 1);
+    if (full.HiddenCount() == 0) {
+        task = std::make_unique<vexo::TTask>(full);
+        return true;
+    }
+    task = std::make_unique<vexo::TTask>();
+    task->title = full.title;
+    if (caseNumbers.empty())
+        return true;
+    std::vector<std::string> lines;
+    vexo::TTextEncoding enc = vexo::TTextEncoding::utf8;
+    std::string why;
+    if (!vexo::ReadTextFile(taskFile.toStdString(), lines, enc, why))
+        return false;
+    QByteArray bytes;
+    for (const std::string& line : vexo::VisibleTaskLines(lines, full))
+        bytes += QByteArray::fromStdString(line) + '\n';
+    QTemporaryFile tmp(QDir::tempPath() + "/brixelbuilder-XXXXXX.aufgabe");
+    tmp.setAutoRemove(false);
+    if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush()) {
+        tmp.remove();
+        return false;
+    }
+    visibleTaskFile = tmp.fileName();
+    tmp.close();
+    std::vector<vexo::TTaskError> errors;
+    return vexo::LoadTask(visibleTaskFile.toStdString(), *task, errors) && task->cases.size() == caseNumbers.size();
+}
+
+void TTaskPage::addHiddenRow()
+{
+    if (hiddenCases == 0)
+        return;
+    auto* item = new QTreeWidgetItem({countOf(hiddenCases, "versteckter Fall", "versteckte Fälle"), "prüft die Lehrkraft"});
+    if (graded)
+        item->setText(2, countOf(hiddenPoints, "Punkt", "Punkte"));
+    item->setToolTip(0, "Was diese Fälle prüfen, zeigt erst die Lehrkraft.");
+    tvCases->addTopLevelItem(item);
 }
 
 void TTaskPage::ChooseAndCheck()
@@ -138,10 +200,12 @@ bool TTaskPage::Check(const QString& taskFile)
     tvCases->clear();
     memoDiff->clear();
     result.reset();
-    auto t = std::make_unique<vexo::TTask>();
+    task.reset();
+    caseNumbers.clear();
+    hiddenCases = hiddenPoints = 0;
+    vexo::TTask full;
     std::vector<vexo::TTaskError> errors;
-    if (!vexo::LoadTask(taskFile.toStdString(), *t, errors)) {
-        task.reset();
+    if (!vexo::LoadTask(taskFile.toStdString(), full, errors)) {
         lTitle->setText("Die Aufgabendatei hat Fehler:");
         QString text;
         for (const vexo::TTaskError& e : errors)
@@ -151,11 +215,38 @@ bool TTaskPage::Check(const QString& taskFile)
         emit checkFinished();
         return false;
     }
-    task = std::move(t);
+    graded = full.Graded();
+    for (const vexo::TTaskCase& c : full.cases)
+        if (c.hidden) {
+            ++hiddenCases;
+            hiddenPoints += c.weight;
+        }
+    if (!loadVisibleCases(taskFile, full)) {
+        task.reset();
+        lTitle->setText("Die Aufgabe ließ sich nicht zum Prüfen ablegen.");
+        emit checkStarted();
+        emit checkFinished();
+        return false;
+    }
+    tvCases->setColumnCount(graded ? 3 : 2);
+    tvCases->setHeaderLabels(graded ? QStringList{"Fall", "Ergebnis", "Punkte"} : QStringList{"Fall", "Ergebnis"});
+    if (graded)
+        tvCases->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     for (std::size_t i = 0; i < task->cases.size(); ++i) {
-        auto* item = new QTreeWidgetItem({caseCaption(*task, static_cast<int>(i)), "wird geprüft …"});
+        auto* item = new QTreeWidgetItem({caseCaption(static_cast<int>(i)), "wird geprüft …"});
+        if (graded)
+            item->setText(2, QString("von %1").arg(task->cases[i].weight));
         item->setToolTip(0, item->text(0));
         tvCases->addTopLevelItem(item);
+    }
+    addHiddenRow();
+    if (task->cases.empty()) {
+        lTitle->setText(QString("Aufgabe: %1 – nur versteckte Fälle").arg(q(task->title)));
+        if (tvCases->topLevelItemCount() > 0)
+            tvCases->setCurrentItem(tvCases->topLevelItem(0));
+        emit checkStarted();
+        emit checkFinished();
+        return true;
     }
 
     // The editor's text goes to a file of its own: the child reads it as it reads a submission.
@@ -205,12 +296,20 @@ void TTaskPage::showResult(const std::shared_ptr<vexo::TSubmissionResult>& r)
     result = r;
     const int passed = r->Passed();
     const int total = static_cast<int>(task->cases.size());
-    lTitle->setText(QString("Aufgabe: %1 – %2 von %3 Fällen bestanden").arg(q(task->title)).arg(passed).arg(total));
-    for (int i = 0; i < tvCases->topLevelItemCount(); ++i) {
+    QString head = QString("Aufgabe: %1 – ").arg(q(task->title));
+    if (graded)
+        head += QString("%1 von %2 Punkten, ").arg(r->Points(*task)).arg(task->TotalPoints());
+    lTitle->setText(head + QString("%1 von %2 Fällen bestanden").arg(passed).arg(total));
+    for (int i = 0; i < total; ++i) {
         QTreeWidgetItem* item = tvCases->topLevelItem(i);
+        const vexo::TTaskCase& c = task->cases[static_cast<std::size_t>(i)];
         const bool ok = i < static_cast<int>(r->cases.size()) && r->cases[static_cast<std::size_t>(i)].verdict.passed;
         item->setText(1, ok ? "bestanden" : "nicht bestanden");
         item->setForeground(1, ok ? QColor(0x1a, 0x7f, 0x37) : QColor(0xb4, 0x23, 0x18));
+        if (graded)
+            item->setText(2, QString("%1 von %2").arg(ok ? c.weight : 0).arg(c.weight));
+        if (!ok && !c.hint.empty())
+            item->setToolTip(1, "Hinweis: " + q(c.hint));
     }
     // The first failed case is the one to look at.
     int first = 0;
@@ -227,6 +326,17 @@ void TTaskPage::showResult(const std::shared_ptr<vexo::TSubmissionResult>& r)
 
 void TTaskPage::showCase(int index)
 {
+    if (task && index == static_cast<int>(task->cases.size()) && hiddenCases > 0) {
+        QString text = countOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
+        if (graded)
+            text += QString(" (%1)").arg(countOf(hiddenPoints, "Punkt", "Punkte"));
+        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
+                                   : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
+        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren "
+                "Fälle.\n";
+        memoDiff->setPlainText(text);
+        return;
+    }
     if (!task || !result || index < 0 || index >= static_cast<int>(result->cases.size())) {
         if (result && !result->readError.empty())
             memoDiff->setPlainText(q(result->readError));
@@ -234,7 +344,12 @@ void TTaskPage::showCase(int index)
     }
     const vexo::TTaskCase& c = task->cases[static_cast<std::size_t>(index)];
     const vexo::TCaseResult& r = result->cases[static_cast<std::size_t>(index)];
-    QString text = caseCaption(*task, index) + (r.verdict.passed ? ": bestanden\n" : ": nicht bestanden\n");
+    QString text = caseCaption(index) + (r.verdict.passed ? ": bestanden" : ": nicht bestanden");
+    if (graded)
+        text += QString(", %1 von %2").arg(r.verdict.passed ? c.weight : 0).arg(countOf(c.weight, "Punkt", "Punkten"));
+    text += "\n";
+    if (!r.verdict.passed && !c.hint.empty())
+        text += "Hinweis: " + q(c.hint) + "\n";
     for (const std::string& why : r.verdict.reasons)
         text += "- " + q(why) + "\n";
     if (r.run.aborted.empty())

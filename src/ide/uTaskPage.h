@@ -1,5 +1,6 @@
-// The task check page beside the error list: checks the editor's program against the cases of a
-// task file and shows each case as passed or failed, with the difference.
+// The task check page beside the error list: checks the editor's program against the visible
+// cases of a task file and shows each as passed or failed, with its points, hint and difference;
+// of the hidden cases only how many there are.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,9 @@ private:
     void showResult(const std::shared_ptr<vexo::TSubmissionResult>& result);
     void showCase(int index);
     void finishWorker();
+    bool loadVisibleCases(const QString& taskFile, const vexo::TTask& full);
+    void addHiddenRow();
+    QString caseCaption(int index) const;
 
     std::function<std::vector<std::string>()> codeLines;
     QString runner;
@@ -61,11 +65,18 @@ private:
     QLabel* lTitle;
     QTreeWidget* tvCases;
     QPlainTextEdit* memoDiff;
+    // The visible cases only, with their numbers in the task file; the hidden ones are counted.
     std::unique_ptr<vexo::TTask> task;
+    std::vector<int> caseNumbers;
+    int hiddenCases = 0;
+    int hiddenPoints = 0;
+    bool graded = false;
     std::shared_ptr<vexo::TSubmissionResult> result;
     std::thread worker;
     std::atomic<bool> cancel{false};
     QString sourceFile;
+    // The copy of the task file without its hidden cases that the check runs.
+    QString visibleTaskFile;
 };
 
 // Puts the page into `pages` right after `besides`, and "Aufgabe prüfen …" into `menu`.

@@ -41,4 +41,21 @@ void SetTickStartMark(std::uint32_t mark) { StartMark() = mark; }
 
 std::int32_t ElapsedTicks() { return static_cast<std::int32_t>(GetTickCount() - StartMark()); }
 
+namespace {
+
+class TThreadTickClock final : public TTickClock {
+public:
+    std::uint32_t Read() override { return GetTickCount(); }
+    std::uint32_t StartMark() const override { return TickStartMark(); }
+    void SetStartMark(std::uint32_t mark) override { SetTickStartMark(mark); }
+};
+
+}  // namespace
+
+TTickClock& ThreadTickClock() {
+    // It holds no state of its own: one object serves every thread.
+    static TThreadTickClock clock;
+    return clock;
+}
+
 }  // namespace vexo

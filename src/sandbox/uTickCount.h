@@ -24,4 +24,17 @@ void SetTickStartMark(std::uint32_t mark);
 // Current tick count minus the start mark, wrapped to 32 bits and read as signed.
 std::int32_t ElapsedTicks();
 
+// Where a game world reads its milliseconds: readings of a counter, and the mark its game started
+// at. A run session hands the world a clock of its own (recorded, replayed or live); without one the
+// world reads the calling thread's tick source and start mark above.
+class TTickClock {
+public:
+    virtual ~TTickClock() = default;
+    virtual std::uint32_t Read() = 0;
+    virtual std::uint32_t StartMark() const = 0;
+    virtual void SetStartMark(std::uint32_t mark) = 0;
+};
+// The calling thread's clock: GetTickCount and the start mark of StartTickCount.
+TTickClock& ThreadTickClock();
+
 }  // namespace vexo

@@ -93,7 +93,7 @@ void TSandboxBrixel::init(int cols, int rows) {
     Stone.Init();
     preview.Init();
     vStone.Init();
-    StartTickCount();
+    iClock->SetStartMark(iClock->Read());
     DoRefresh();
 }
 
@@ -170,7 +170,7 @@ int TSandboxBrixel::getRandom(int range) {
     return static_cast<int>(x % r);
 }
 
-int TSandboxBrixel::zTicks() const { return ElapsedTicks(); }
+int TSandboxBrixel::zTicks() const { return static_cast<std::int32_t>(iClock->Read() - iClock->StartMark()); }
 
 namespace {
 
@@ -218,7 +218,7 @@ TGameState TSandboxBrixel::SaveState() const {
     g.lines = lines;
     g.seed = seed_;
     g.generator = generator;
-    g.clockMark = TickStartMark();
+    g.clockMark = iClock->StartMark();
     return g;
 }
 
@@ -233,8 +233,14 @@ void TSandboxBrixel::RestoreState(const TGameState& g) {
     lines = g.lines;
     seed_ = g.seed;
     generator = g.generator;
-    SetTickStartMark(g.clockMark);
+    iClock->SetStartMark(g.clockMark);
     DoRefresh();
+}
+
+std::unique_ptr<TWorldState> TSandboxBrixel::SaveWorld() const { return std::make_unique<TGameState>(SaveState()); }
+
+void TSandboxBrixel::RestoreWorld(const TWorldState& state) {
+    if (const auto* g = dynamic_cast<const TGameState*>(&state)) RestoreState(*g);
 }
 
 void TSandboxBrixel::seedRandom(std::uint32_t seed) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "uTickCount.h"
 #include "uTile.h"
 #include "uVexoSandbox.h"
 
@@ -24,7 +25,7 @@ struct TStoneKind {
 extern const std::array<TStoneKind, 7> StoneKinds;
 
 // Everything of the game world a run changes, copied out and put back as a whole.
-struct TGameState {
+struct TGameState final : TWorldState {
     struct TCells {
         int cols = 0, rows = 0;
         std::vector<TColor> colors;
@@ -38,7 +39,7 @@ struct TGameState {
     std::mt19937 generator;
     std::uint32_t clockMark = 0;
     // Bytes held.
-    std::size_t Size() const {
+    std::size_t Size() const override {
         return sizeof(*this) + (field.colors.capacity() + stone.colors.capacity() + vStone.colors.capacity() +
                                 preview.colors.capacity()) * sizeof(TColor);
     }
@@ -65,7 +66,6 @@ public:
     TStone vStone;
     // The next stone; its position stays (0, 0).
     TStone preview;
-    TKey lKey = kNone;
     std::int32_t level = 0;
     std::int32_t points = 0;
     std::int32_t lines = 0;
@@ -87,6 +87,10 @@ public:
     void setLines(int count) { setScore(lines, count, TRunEvent::rowsChanged); }
     void setLevel(int count) { setScore(level, count, TRunEvent::levelChanged); }
     void flushKey() { lKey = kNone; }
+    // The key the learner pressed last; the program reads it with kLast.
+    void PressKey(TKey key) override { lKey = key; }
+    // The last key as the game values show it (reading it delivers nothing to the program).
+    TKey LastKey() const { return lKey; }
     int zWidth() const { return Field.ColCount(); }
     int zHeight() const { return Field.RowCount(); }
     int zPosX() const { return vStone.Position.X; }
@@ -104,6 +108,11 @@ public:
     TGameState SaveState() const;
     // Puts a saved state back and shows it.
     void RestoreState(const TGameState& state);
+    std::unique_ptr<TWorldState> SaveWorld() const override;
+    void RestoreWorld(const TWorldState& state) override;
+
+    // The clock zTicks reads (null: the calling thread's); the caller keeps it alive.
+    void setClock(TTickClock* clock) { iClock = clock ? clock : &ThreadTickClock(); }
 
     // Restarts the random generator; equal seeds give equal games.
     void seedRandom(std::uint32_t seed);
@@ -135,6 +144,8 @@ private:
 
     std::uint32_t seed_;
     std::mt19937 generator;
+    TKey lKey = kNone;
+    TTickClock* iClock = &ThreadTickClock();
 };
 
 }  // namespace vexo

@@ -27,6 +27,15 @@ void SetMsgFallback(TMsgFallback fallback);
 // Signature text of a built-in (its Caption) to the callback that executes it.
 using TBinCallMap = std::map<std::string, TFunctionBinCall>;
 
+// Everything of a sandbox's world that a run changes, saved as a whole: what a run's history keeps
+// beside the program's own state at spaced steps.
+class TWorldState {
+public:
+    virtual ~TWorldState() = default;
+    // Bytes held.
+    virtual std::size_t Size() const = 0;
+};
+
 class TVexoSandBox {
 public:
     TVexoSandBox();
@@ -50,6 +59,13 @@ public:
 
     // The recorded signatures; null until the first AddFunctions.
     const TBinCallMap* BinCalls() const { return binCalls.get(); }
+
+    // The world as a whole, for a run's history; null from a sandbox whose world holds nothing.
+    virtual std::unique_ptr<TWorldState> SaveWorld() const { return nullptr; }
+    // Puts a saved world back; a state this sandbox did not save is left alone.
+    virtual void RestoreWorld(const TWorldState& state) { (void)state; }
+    // A key the learner pressed reaches the world (a sandbox without keys ignores it).
+    virtual void PressKey(TKey key) { (void)key; }
 
     TMsgEvent OnMsg;
     // The return value of the last run that ended with one; written by the IDE.

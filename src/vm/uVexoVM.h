@@ -44,6 +44,8 @@ public:
     // Variables whose changes of value are reported (TRunEvent::valueChanged, with the name) after
     // the step that made them; an empty list watches nothing and costs nothing.
     virtual void Watch(const std::vector<std::string>& names) = 0;
+    // The compiled instructions as text, one a line (what `vexo run --code` prints).
+    virtual std::string Listing() const = 0;
 };
 
 // Compiles the parsed program and makes it run on the compiled engine. Returns the engine, or null

@@ -43,6 +43,34 @@ $work/kaputt.aufgabe:4: \"Punkte\" erwartet eine ganze Zahl, nicht \"viele\""
 [ $? == 2 ] && ok || bad "run kennt --csv nicht"
 "$vexo" --help | grep -q "Rückgabewert von pruefe" && ok || bad "--help ohne pruefe"
 
+# Re-grade against the sheet just written: nothing changed, every row says so.
+"$vexo" pruefe --memory-mib 160 --vorher "$work/k.csv" "$klasse/zaehlen.aufgabe" "$klasse/abgaben" > "$work/out"
+code=$?
+[ "$code" == 1 ] && grep -q "^Abgabe    Bestanden  Vorher  Änderung  Schritte  Erster Fehler$" "$work/out" &&
+  grep -q "^0 von 7 Abgaben haben jetzt andere Punkte als in \"$work/k.csv\".$" "$work/out" && ok ||
+  bad "--vorher: Rückgabewert $code, $(cat "$work/out")"
+"$vexo" pruefe --vorher "$work/fehlt.csv" "$klasse/zaehlen.aufgabe" "$klasse/abgaben" > /dev/null 2> "$work/err"
+[ $? == 2 ] && grep -q "^vexo: --vorher \"$work/fehlt.csv\": nicht lesbar$" "$work/err" && ok || bad "--vorher ohne Datei"
+
+# Similar submissions, within the class and against an earlier year's folder.
+aehnlich=$root/tests/check/aehnlich
+mkdir -p "$work/frueher/2024"
+sed 's/anzahl/wieviele/g' "$aehnlich/abgaben/berta.vc" > "$work/frueher/2024/xaver.vc"
+"$vexo" pruefe --aehnlich --frueher "$work/frueher" --html "$work/a.html" "$aehnlich/primzahlen.aufgabe" "$aehnlich/abgaben" > "$work/out"
+code=$?
+[ "$code" == 1 ] && grep -q "^Ähnliche Abgaben (Ähnlichkeit ab 70 %, ohne die Vorlage): 3 Paare$" "$work/out" &&
+  grep -q "^      100 %  anton.vc  gustav.vc$" "$work/out" && grep -q "^      100 %  berta.vc  früher: 2024/xaver.vc$" "$work/out" &&
+  grep -q '<section id="paar3">' "$work/a.html" && ok || bad "--aehnlich: Rückgabewert $code, $(cat "$work/out")"
+for args in "--frueher $work/frueher" "--schwelle 60" "--aehnlich --schwelle 0" "--aehnlich --frueher $work/nichts"; do
+  # shellcheck disable=SC2086
+  "$vexo" pruefe $args "$aehnlich/primzahlen.aufgabe" "$aehnlich/abgaben" > /dev/null 2>&1
+  [ $? == 2 ] && ok || bad "pruefe $args: kein Rückgabewert 2"
+done
+printf 'Aufgabe: t\nVorlage: weg.vc\nFall: a\n' > "$work/ohne-vorlage.aufgabe"
+"$vexo" pruefe "$work/ohne-vorlage.aufgabe" "$klasse/abgaben" > /dev/null 2> "$work/err"
+[ $? == 2 ] && [ "$(cat "$work/err")" == "$work/ohne-vorlage.aufgabe:2: die Vorlage \"weg.vc\" ist nicht zu finden" ] && ok ||
+  bad "fehlende Vorlage: $(cat "$work/err")"
+
 # The worked examples of the docs pass on the shipped programs.
 "$vexo" pruefe "$root/examples/aufgaben/zaehlen.aufgabe" "$root/examples/aufgaben/zaehlen.vc" > "$work/out"
 [ $? == 0 ] && ok || { bad "Beispiel zaehlen"; cat "$work/out"; }

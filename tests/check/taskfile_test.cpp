@@ -2,25 +2,16 @@
 // message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "CheckTestSupport.h"
 #include "uTaskFile.h"
 
 namespace vexo {
 namespace {
-
-std::vector<std::string> Lines(const std::string& src) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t nl = src.find('\n', from);
-        lines.push_back(src.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-        if (nl == std::string::npos) break;
-        from = nl + 1;
-    }
-    return lines;
-}
 
 TEST(TaskFile, ReadsEveryEntryWithDefaultsForAllCases) {
     const std::string src =
@@ -110,6 +101,15 @@ TEST(TaskFile, BrokenFilesNameLineAndReason) {
         {"Aufgabe: t\nFall: a\nFeld:\n| clRed,clBlau\n", 4, "\"clBlau\" ist keine Farbe"},
         {"Aufgabe: t\nFall: a\nFeld:\n| clRed,clRed\n", 4, "die Reihe hat 2 Felder"},
         {"Aufgabe: t\nFall: a\nFeld:\nPunkte: 1\n", 3, "fehlen die Reihen"},
+        {"Aufgabe: t\nFall: a\nBewertung: -1\n", 3, "\"Bewertung\" erwartet eine ganze Zahl von 0 bis 10000"},
+        {"Aufgabe: t\nFall: a\nBewertung: 10001\n", 3, "von 0 bis 10000"},
+        {"Aufgabe: t\nBewertung: 2\nFall: a\n", 2, "gehört in einen Fall"},
+        {"Aufgabe: t\nFall: a\nVersteckt: vielleicht\n", 3, "\"Versteckt\" erwartet \"ja\" oder \"nein\""},
+        {"Aufgabe: t\nFall: a\nHinweis:\n", 3, "nach \"Hinweis:\" fehlt der Text"},
+        {"Aufgabe: t\nFall: a\nHinweis: x\nHinweis: y\n", 4, "mehr als einmal"},
+        {"Aufgabe: t\nFall: a\nVorlage: v.vc\n", 3, "\"Vorlage:\" gehört vor den ersten Fall"},
+        {"Aufgabe: t\nVorlage: v.vc\nVorlage: w.vc\nFall: a\n", 3, "mehr als einmal"},
+        {"Aufgabe: t\nVorlage:\nFall: a\n", 2, "fehlt der Name der Datei"},
     };
     for (const Case& c : cases) {
         TTask task;
@@ -133,6 +133,76 @@ TEST(TaskFile, SeventeenRowsAndEveryErrorAreReported) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].Format(), "k.aufgabe:20: das Spielfeld hat nur 16 Reihen");
     EXPECT_EQ(errors[1].Format(), "k.aufgabe:21: unbekannter Eintrag \"Unsinn\"");
+}
+
+TEST(TaskFile, PointsHiddenCasesHintsAndStartCode) {
+    const std::string src =
+        "Aufgabe: t\n"
+        "Vorlage: start.vc\n"
+        "Fall: sichtbar\n"
+        "Bewertung: 3\n"
+        "Hinweis: Zählt die Schleife bis 3?\n"
+        "Ausgabe:\n"
+        "| 1\n"
+        "# über den nächsten Fall\n"
+        "Fall: geheim\n"
+        "Versteckt: ja\n"
+        "Tasten: 5:left\n"
+        "Enthält: GEHEIM\n"
+        "Fall: ohne Angaben\n"
+        "Versteckt: nein\n";
+    TTask task;
+    std::vector<TTaskError> errors;
+    ASSERT_TRUE(ParseTask(Lines(src), "a.aufgabe", task, errors)) << errors.front().Format();
+    ASSERT_EQ(task.cases.size(), 3u);
+    EXPECT_EQ(task.templateName, "start.vc");
+    EXPECT_EQ(task.templateLine, 2);
+    EXPECT_EQ(task.cases[0].weight, 3);
+    EXPECT_EQ(task.cases[0].hint, "Zählt die Schleife bis 3?");
+    EXPECT_TRUE(task.cases[1].hidden);
+    EXPECT_EQ(task.cases[1].weight, 1);
+    EXPECT_FALSE(task.cases[2].hidden);
+    EXPECT_EQ(task.TotalPoints(), 5);
+    EXPECT_EQ(task.HiddenCount(), 1);
+    EXPECT_TRUE(task.Graded());
+
+    // The learner's copy: neither the hidden case nor the start code's line, everything else as it was.
+    const std::vector<std::string> visible = VisibleTaskLines(Lines(src), task);
+    for (const std::string& line : visible) {
+        EXPECT_EQ(line.find("GEHEIM"), std::string::npos) << line;
+        EXPECT_EQ(line.find("left"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Vorlage"), std::string::npos) << line;
+    }
+    TTask learner;
+    ASSERT_TRUE(ParseTask(visible, "b.aufgabe", learner, errors)) << errors.front().Format();
+    ASSERT_EQ(learner.cases.size(), 2u);
+    EXPECT_EQ(learner.cases[0].name, "sichtbar");
+    EXPECT_EQ(learner.cases[0].hint, task.cases[0].hint);
+    EXPECT_EQ(learner.cases[1].name, "ohne Angaben");
+    EXPECT_EQ(learner.HiddenCount(), 0);
+
+    // A task without any of the new entries reads as before: one point a case, nothing hidden.
+    ASSERT_TRUE(ParseTask(Lines("Aufgabe: t\nFall: a\nFall: b\n"), "c.aufgabe", task, errors));
+    EXPECT_FALSE(task.Graded());
+    EXPECT_EQ(task.TotalPoints(), 2);
+}
+
+TEST(TaskFile, StartCodeIsReadBesideTheTaskFile) {
+    const std::string dir = ::testing::TempDir() + "vorlage-test/";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "start.vc") << "int grenze = 50;\n";
+    std::ofstream(dir + "gut.aufgabe") << "Aufgabe: t\nVorlage: start.vc\nFall: a\n";
+    std::ofstream(dir + "fehlt.aufgabe") << "Aufgabe: t\n\nVorlage: weg.vc\nFall: a\n";
+    TTask task;
+    std::vector<TTaskError> errors;
+    ASSERT_TRUE(LoadTask(dir + "gut.aufgabe", task, errors) && LoadStartCode(task, errors)) << errors.front().Format();
+    EXPECT_EQ(task.templateLines, (std::vector<std::string>{"int grenze = 50;"}));
+    // A learner's copy of the task may come without its start code: only the similarity check,
+    // which reads it, minds.
+    ASSERT_TRUE(LoadTask(dir + "fehlt.aufgabe", task, errors));
+    EXPECT_FALSE(LoadStartCode(task, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Format(), dir + "fehlt.aufgabe:3: die Vorlage \"weg.vc\" ist nicht zu finden");
 }
 
 TEST(TaskFile, MissingFileIsAnError) {

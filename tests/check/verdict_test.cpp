@@ -10,30 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "CheckTestSupport.h"
 #include "uClassCheck.h"
 #include "uTaskReport.h"
 
 namespace vexo {
 namespace {
-
-std::vector<std::string> Lines(const std::string& src) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t nl = src.find('\n', from);
-        lines.push_back(src.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-        if (nl == std::string::npos) break;
-        from = nl + 1;
-    }
-    return lines;
-}
-
-TTask Task(const std::string& src) {
-    TTask task;
-    std::vector<TTaskError> errors;
-    EXPECT_TRUE(ParseTask(Lines(src), "t.aufgabe", task, errors)) << (errors.empty() ? "" : errors[0].Format());
-    return task;
-}
 
 // The first reason of judging `program` against the one case of `caseText`; empty when passed.
 std::string Judge(const std::string& program, const std::string& caseText) {
@@ -158,10 +140,16 @@ TEST_F(FixtureClass, TableHasOneRowPerSubmission) {
 TEST_F(FixtureClass, CsvQuotesAndListsEveryCase) {
     std::vector<std::string> lines = Lines(TaskCsv(task, results));
     ASSERT_EQ(lines.size(), 9u);  // header, seven rows, the empty rest after the last line break
-    EXPECT_EQ(lines[0], "Abgabe;Bestanden;Fälle;Schritte;Erster Fehler;Fall: zählt bis drei;Fall: schnell und ordentlich");
-    EXPECT_EQ(lines[1], "anna.vc;2;2;26;;bestanden;bestanden");
-    EXPECT_EQ(lines[2], "ben.vc;1;2;20;\"Fall 1 \"\"zählt bis drei\"\": Ausgabe, Zeile 2: erwartet \"\"2\"\", erhalten "
-                        "\"\"3\"\"\";nicht bestanden;bestanden");
+    // The columns scripts read come first, as they always did; the grade-import columns follow.
+    const std::string earlier[][2] = {
+        {"Abgabe;Bestanden;Fälle;Schritte;Erster Fehler;Fall: zählt bis drei;Fall: schnell und ordentlich;",
+         "Kennung;Punkte: zählt bis drei;Punkte: schnell und ordentlich;Punkte gesamt"},
+        {"anna.vc;2;2;26;;bestanden;bestanden;", "anna;1;1;2"},
+        {"ben.vc;1;2;20;\"Fall 1 \"\"zählt bis drei\"\": Ausgabe, Zeile 2: erwartet \"\"2\"\", erhalten "
+         "\"\"3\"\"\";nicht bestanden;bestanden;",
+         "ben;0;1;1"},
+    };
+    for (std::size_t i = 0; i < std::size(earlier); ++i) EXPECT_EQ(lines[i], earlier[i][0] + earlier[i][1]);
 }
 
 TEST_F(FixtureClass, HtmlShowsOutputsSideBySideParseErrorsAndBoards) {

@@ -135,5 +135,27 @@ else
   echo "FEHLER: 100000 Blöcke: Rückgabewert $code"
 fi
 
+# --code lists what the compiled engine runs instead of running it: the functions' heads, a
+# conversion with its line, the calls; a parse error stops it as it stops a run; with any run
+# option but --hinweise it is refused.
+printf 'function twice(int n): float\n  result = n * 2;\nendfunction\nfloat f = twice(3);\nmessage(f);\n' > "$work/code.vc"
+"$vexo" run --code "$work/code.vc" > "$work/code.out"
+code=$?
+if [ "$code" == 0 ] && ! grep -qx "6" "$work/code.out" && grep -qx "Funktion twice(int n): float" "$work/code.out" &&
+   grep -q "StoreConv  twice.result = %[0-9]*  (int -> float, Fehler in Zeile 2)" "$work/code.out" &&
+   grep -q "CallUser   %[0-9]* = twice(%[0-9]*)" "$work/code.out" && grep -q "CallBin    %[0-9]* = message(" "$work/code.out"; then
+  pass=$((pass + 1))
+else
+  fail=$((fail + 1))
+  echo "FEHLER: --code: Rückgabewert $code"
+  sed 's/^/  /' "$work/code.out"
+fi
+expect "--code mit Parserfehler" 1 "Fehler: Zeile 4 : ungültige Anweisung
+  Hinweis: „mesage“ ist nicht bekannt – meintest du „message“?
+Warnung: Zeile 2 : while ohne endwhile
+  Hinweis: Die Schleife reicht bis zum Ende des Programms – fehlt ein „endwhile“?" "$vexo" run --code --hinweise "$work/hints.vc"
+expect "--code mit --trace" 2 "" "$vexo" run --code --trace "$work/code.vc"
+expect "--code mit --engine" 2 "" "$vexo" run --engine=baum --code "$work/code.vc"
+
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]

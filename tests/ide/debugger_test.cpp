@@ -369,7 +369,7 @@ void DebuggerTest::gameEventsHalt()
     QVERIFY(items("lBoxStopOn").contains(caption));
     w->action("AcStep")->trigger();
     // A key waits for the program to read it.
-    w->game()->lKey = vexo::kLeft;
+    w->game()->PressKey(vexo::kLeft);
     w->SetSpeed(speed);
     w->action("AcStart")->trigger();
     QVERIFY(waitPaused());

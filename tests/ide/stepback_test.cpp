@@ -46,7 +46,7 @@ private:
         out << w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText();
         for (const std::string& row : w->game()->Field.StoreLines())
             out << QString::fromStdString(row);
-        out << QString("%1 %2 %3").arg(w->game()->points).arg(w->game()->vStone.Position.X).arg(w->game()->lKey);
+        out << QString("%1 %2 %3").arg(w->game()->points).arg(w->game()->vStone.Position.X).arg(w->game()->LastKey());
         return out.join('\n');
     }
 
@@ -379,10 +379,10 @@ void StepBackTest::recordingRepeatsTheRun()
     bool badVersion = false;
     QVERIFY2(vexo::ParseRecord(f.readAll().toStdString(), r, error, badVersion), error.c_str());
     QCOMPARE(r.exitCode, exitCode);
-    QVERIFY(!r.keys.empty());
+    QVERIFY(!r.inputs.keys.empty());
     vexo::TRunOptions o;
     o.maxSteps = r.maxSteps;
-    o.keys = r.keys;
+    o.keys = r.inputs.keys;
     o.replay = &r.inputs;
     std::uint64_t lines = 0, sum = vexo::ChecksumStart;
     const vexo::TRunOutcome outcome = vexo::RunSource(r.source, o, [&](const std::string& line) {

@@ -48,6 +48,7 @@ private slots:
     void pageBesideErrorsAndMenuCommand();
     void checksTheEditorsText();
     void brokenTaskFileIsShownWithItsLines();
+    void hiddenCasesAreCountedNeverShown();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -171,6 +172,62 @@ void TaskPageTest::brokenTaskFileIsShownWithItsLines()
     QCOMPARE(page()->details()->toPlainText(), task + ":3: unbekannter Eintrag \"Ausgab\"\n");
     QCOMPARE(page()->cases()->topLevelItemCount(), 0);
     QVERIFY(w->action("AcCheckTask")->isEnabled());
+}
+
+void TaskPageTest::hiddenCasesAreCountedNeverShown()
+{
+    // Two hidden cases with their keys, their expected lines and a hint of their own.
+    const char* task =
+        "Aufgabe: Zähle bis drei\n"
+        "Fall: zählt bis drei\n"
+        "Bewertung: 2\n"
+        "Hinweis: Um wie viel wächst i in jeder Runde?\n"
+        "Ausgabe:\n"
+        "| 1\n"
+        "| 2\n"
+        "| 3\n"
+        "Fall: geheime Taste\n"
+        "Versteckt: ja\n"
+        "Bewertung: 3\n"
+        "Tasten: 7:rotate\n"
+        "Hinweis: GEHEIMER HINWEIS\n"
+        "Enthält: GEHEIM-42\n"
+        "Fall: noch ein geheimer\n"
+        "Versteckt: ja\n"
+        "Ausgabe:\n"
+        "| GEHEIM-43\n";
+    w->editor()->setText(kWrong);
+    QVERIFY(checkWith(writeFile("versteckt.aufgabe", task)));
+    QCOMPARE(page()->title()->text(), QString("Aufgabe: Zähle bis drei – 0 von 2 Punkten, 0 von 1 Fällen bestanden"));
+    QTreeWidget* cases = page()->cases();
+    QCOMPARE(cases->topLevelItemCount(), 2);
+    QCOMPARE(cases->topLevelItem(0)->text(2), QString("0 von 2"));
+    QCOMPARE(cases->topLevelItem(1)->text(0), QString("2 versteckte Fälle"));
+    QCOMPARE(cases->topLevelItem(1)->text(1), QString("prüft die Lehrkraft"));
+    QCOMPARE(cases->topLevelItem(1)->text(2), QString("4 Punkte"));
+    QVERIFY(page()->details()->toPlainText().contains("Hinweis: Um wie viel wächst i in jeder Runde?"));
+
+    // Every text the page shows, the details of each row by keyboard included.
+    QStringList shown{page()->title()->text()};
+    cases->setFocus();
+    cases->setCurrentItem(cases->topLevelItem(0));
+    for (int i = 0; i < cases->topLevelItemCount(); ++i) {
+        if (i)
+            QTest::keyClick(cases, Qt::Key_Down);
+        shown << page()->details()->toPlainText();
+        for (int c = 0; c < cases->columnCount(); ++c)
+            shown << cases->topLevelItem(i)->text(c) << cases->topLevelItem(i)->toolTip(c);
+    }
+    QVERIFY2(shown.join('\n').contains("2 versteckte Fälle gehören zu dieser Aufgabe (4 Punkte)"), qPrintable(shown.join('\n')));
+    for (const QString& text : shown)
+        for (const char* secret : {"GEHEIM", "geheim", "rotate"})
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+    // Nor does the copy of the task that the check ran hold anything of them.
+    for (const QFileInfo& f : QDir(QDir::tempPath()).entryInfoList({"brixelbuilder-*.aufgabe"}, QDir::Files)) {
+        QFile copy(f.filePath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY2(!copy.readAll().contains("GEHEIM"), qPrintable(f.filePath()));
+    }
 }
 
 int main(int argc, char** argv)

@@ -738,10 +738,10 @@ void WindowTest::virtualStoneOutline()
 void WindowTest::keysOnlyWhileRunning()
 {
     vexo::TSandboxBrixel* sb = w->game();
-    sb->lKey = vexo::kNone;
+    sb->PressKey(vexo::kNone);
     QVERIFY(!enabled("AcLeft"));
     w->action("AcLeft")->trigger();
-    QCOMPARE(sb->lKey, vexo::kNone);
+    QCOMPARE(sb->LastKey(), vexo::kNone);
     setCode(kEndless);
     // Idle, the arrow key belongs to the editor; running, it goes to the game.
     w->activateWindow();
@@ -752,7 +752,7 @@ void WindowTest::keysOnlyWhileRunning()
     int line = 0, col = 0;
     w->editor()->getCursorPosition(&line, &col);
     QCOMPARE(col, 2);
-    QCOMPARE(sb->lKey, vexo::kNone);
+    QCOMPARE(sb->LastKey(), vexo::kNone);
     // A window shortcut that the editor also knows goes to the window (the editor would
     // duplicate the line).
     const QString text = w->editor()->text();
@@ -761,7 +761,7 @@ void WindowTest::keysOnlyWhileRunning()
     w->SetSpeed(100);
     w->action("AcStart")->trigger();
     QTest::keyClick(w->editor(), Qt::Key_Up);
-    QCOMPARE(sb->lKey, vexo::kRotate);
+    QCOMPARE(sb->LastKey(), vexo::kRotate);
     w->action("AcPause")->trigger();
     w->action("AcStart")->trigger();
     const QList<QPair<const char*, vexo::TKey>> keys = {
@@ -769,7 +769,7 @@ void WindowTest::keysOnlyWhileRunning()
     for (const auto& [name, key] : keys) {
         QVERIFY(enabled(name));
         w->action(name)->trigger();
-        QCOMPARE(sb->lKey, key);
+        QCOMPARE(sb->LastKey(), key);
     }
     // Paused still counts as running.
     w->action("AcPause")->trigger();

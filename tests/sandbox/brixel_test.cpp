@@ -94,7 +94,7 @@ TEST_F(Brixel, RegistersTheBuiltinsInTableOrder) {
 
 TEST_F(Brixel, AfterInitTheBoardIsEmptyAndWalled) {
     sb.points = 9;
-    sb.lKey = kDown;
+    sb.PressKey(kDown);
     Call("init", {"10", "16"});
     EXPECT_EQ(Call("zWidth"), "10");
     EXPECT_EQ(Call("zHeight"), "16");
@@ -254,7 +254,7 @@ TEST_F(Brixel, RefreshFollowsEveryVisibleChangeOnly) {
 TEST_F(Brixel, LastKeyStaysUntilFlushed) {
     EXPECT_EQ(Call("kLast"), "kNone");
     for (TKey k : {kLeft, kRight, kDown, kRotate}) {
-        sb.lKey = k;
+        sb.PressKey(k);
         EXPECT_EQ(Call("kLast"), KeyToValue(k));
         EXPECT_EQ(Call("kLast"), KeyToValue(k));
     }

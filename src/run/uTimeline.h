@@ -1,4 +1,4 @@
-// The history of a run, for going back in it: snapshots of the program and the game world at
+// The history of a run, for going back in it: snapshots of the program and of the sandbox's world at
 // spaced steps, and the inputs that make every step between two snapshots repeat exactly (the keys
 // with the step they came before, every reading of the clock). Going to a step restores the nearest
 // snapshot at or before it and runs the steps between again with the recorded inputs.
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "uHeadlessRun.h"
-#include "uVcSandbox.h"
+#include "uRunInputs.h"
+#include "uVexoSandbox.h"
 #include "uVexoVM.h"
 
 namespace vexo {
@@ -28,8 +28,10 @@ public:
     explicit TTimeline(std::size_t budget = std::size_t{24} << 20, long long spacing = 65536);
     ~TTimeline();
 
-    // A new history, before the first step of the run.
-    void Start(TCompiledEngine& vm, TSandboxBrixel& sandbox);
+    // A new history, before the first step of the run. The run's inputs are kept in `inputs` (a run
+    // session keeps them for its recording too) or, without it, in the timeline itself; readings
+    // taken before this call (the game's start mark) stay before the first step.
+    void Start(TCompiledEngine& vm, TVexoSandBox& world, TRunInputs* inputs = nullptr);
     // The live run's inputs, as they come: a key delivered before step `step`, a clock reading.
     void Key(long long step, TKey key);
     void Tick(std::uint32_t value);
@@ -57,14 +59,17 @@ public:
     std::uint32_t ReplayTick();
     bool Replaying() const { return replaying; }
     // The newest clock reading the program had taken at the current step; false before its first.
-    bool LastTick(std::uint32_t& value) const;
+    bool LastTick(std::uint32_t& value) const { return reader.Last(value); }
+    // Where the current step stands in the clock readings.
+    TTickPos TickPosition() const { return reader.Position(); }
 
-    const std::map<long long, TKey>& Keys() const { return keys; }
+    const TRunInputs& Inputs() const { return *inputs; }
+    const std::map<long long, TKey>& Keys() const { return inputs->keys; }
     const std::multimap<long long, TMarkKind>& Marks() const { return marks; }
     // Changes whenever the marks do, and differs between any two timelines' marks.
     std::uint64_t MarkVersion() const { return markVersion; }
     // Run-length coded clock readings, as a recording holds them.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Ticks() const { return ticks; }
+    const TTickRuns& Ticks() const { return inputs->ticks; }
     // Bytes the history holds (snapshots, readings, keys, marks).
     std::size_t Bytes() const;
     std::size_t SnapshotCount() const { return points.size(); }
@@ -74,28 +79,28 @@ private:
     struct TPoint;
     void take(long long step);
     void thin();
+    void marksChanged();
 
     TCompiledEngine* vm = nullptr;
-    TSandboxBrixel* sandbox = nullptr;
+    TVexoSandBox* world = nullptr;
+    TRunInputs ownInputs;
+    TRunInputs* inputs = &ownInputs;
     std::size_t budget;
     std::vector<std::unique_ptr<TPoint>> points;
     std::size_t snapshotBytes = 0;
     long long firstSpacing;
     long long spacing;
     long long last = 0;
-    std::map<long long, TKey> keys;
     std::multimap<long long, TMarkKind> marks;
     std::uint64_t markVersion = 0;
-    void marksChanged();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
     long long position = 0;
     // The state stands on the recorded history at `position` (false after a replay went astray).
     bool onPath = true;
     bool diverged = false;
-    // Replay position in the readings: run index and readings taken from it.
     bool replaying = false;
-    std::size_t replayRun = 0;
-    std::uint32_t replayUsed = 0;
+    // The readings the current step has taken: at their end while live, where the replay is while
+    // Seek runs steps again.
+    TTickReader reader{&ownInputs.ticks};
 };
 
 }  // namespace vexo

@@ -8,6 +8,7 @@
 
 #include "uTickCount.h"
 #include "uTimeline.h"
+#include "uVcSandbox.h"
 #include "uVexoParser.h"
 
 using namespace vexo;
@@ -50,7 +51,7 @@ struct TGame {
     void live(long long count, const std::map<long long, TKey>& keys = {}) {
         for (long long i = 0; i < count; ++i) {
             if (auto k = keys.find(step + 1); k != keys.end()) {
-                sandbox.lKey = k->second;
+                sandbox.PressKey(k->second);
                 timeline.Key(step + 1, k->second);
             }
             ASSERT_TRUE(prog.Next());

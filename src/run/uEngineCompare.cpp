@@ -6,6 +6,9 @@
 #include <chrono>
 #include <limits>
 
+#include "uVcSandbox.h"
+#include "uVexoVM.h"
+
 namespace vexo {
 
 namespace {
@@ -28,6 +31,17 @@ std::string shown(const std::string& line) {
 }
 
 }  // namespace
+
+std::string CompiledListing(const std::vector<std::string>& source) {
+    TSandboxBrixel sandbox;
+    sandbox.init(10, 16);
+    TProgram prog;
+    sandbox.AddFunctions(prog);
+    TMessageLines errors, warnings;
+    if (!ParseProgram(source, prog, errors, warnings)) return "Das Programm hat Fehler und wird nicht übersetzt.\n";
+    const TCompiledEngine* vm = UseCompiledEngine(prog);
+    return vm ? vm->Listing() : "Die vm übersetzt dieses Programm nicht; es läuft auf dem Baum.\n";
+}
 
 TEngineComparison CompareEngines(const std::vector<std::string>& source, const TRunOptions& options,
                                  const TEngineLimits& limits) {
@@ -100,6 +114,7 @@ TEngineComparison CompareEngines(const std::vector<std::string>& source, const T
                (row < r.board.size() ? shown(r.board[row]) : std::string("(Ende)")) + ", VM " +
                (row < vm.board.size() ? shown(vm.board[row]) : std::string("(Ende)")));
     }
+    if (!c.same) c.listing = CompiledListing(source);
     return c;
 }
 

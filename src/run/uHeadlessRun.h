@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "uRunSession.h"
 #include "uVcTypes.h"
 #include "uVexoParser.h"
 
@@ -16,37 +17,6 @@ namespace vexo {
 
 // The exit statuses of `vexo check` and `vexo run`; a run's outcome carries the same numbers.
 enum TRunExit : int { exOk = 0, exParse = 1, exUsage = 2, exRunError = 3, exFault = 4, exStepLimit = 5, exStopEvent = 6 };
-
-// What a run takes from outside the program: the seed of the random generator and every reading
-// of the millisecond clock, in order. A recorded run writes them down; a replay hands them back,
-// which makes even a run on the wall clock without a seed repeat exactly.
-struct TRunInputs {
-    std::uint32_t seed = 0;
-    // Run-length coded (a reading and how often in a row it came), since a program polling the
-    // wall clock reads the same millisecond many times.
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
-
-    void AddTick(std::uint32_t value, std::uint64_t count = 1) {
-        if (!ticks.empty() && ticks.back().first == value) ticks.back().second += count;
-        else ticks.emplace_back(value, count);
-    }
-};
-
-// Hands out run-length coded clock readings in their order, as a replay reads them.
-struct TTickReader {
-    const std::vector<std::pair<std::uint32_t, std::uint64_t>>* ticks = nullptr;
-    std::size_t run = 0;     // the run of equal readings the next one comes from
-    std::uint64_t used = 0;  // readings already taken from it
-
-    // The next reading; false when every one has been taken.
-    bool Next(std::uint32_t& value);
-    bool AllRead() const;
-    // Starts again after the first `count` readings.
-    void Restart(std::uint64_t count);
-};
-
-// Which engine runs the program: the compiled one, or the tree-walking reference it is checked against.
-enum class TEngineKind : std::uint8_t { vm, tree };
 
 struct TRunOptions {
     bool run = true;  // false: parse only
@@ -60,9 +30,11 @@ struct TRunOptions {
     std::uint32_t seed = 0;
     long long tickMs = -1;  // -1: the wall clock
     std::map<long long, TKey> keys;  // step (from 1) -> key
-    // When set, the run writes the seed it used and each clock reading into it.
+    // When set, the run writes its inputs into it: the seed it used, each clock reading, and the
+    // keys that reached the program.
     TRunInputs* record = nullptr;
-    // When set, the run takes its seed and its clock readings from it instead of the options.
+    // When set, the run takes its seed, its keys and its clock readings from it instead of the
+    // options.
     const TRunInputs* replay = nullptr;
     // Events that end the run when they first happen (names as RunEventName gives them, a watched
     // variable as "wert:NAME"); checked by ReadStopEvents.

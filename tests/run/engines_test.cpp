@@ -38,7 +38,7 @@ const TEngineLimits limits{std::size_t{64} << 20, 64};
 TRunOutcome expectSame(const std::vector<std::string>& source) {
     TEngineComparison c;
     RunWithLargeStack([&] { c = CompareEnginesWithAndWithoutTrace(source, runOptions(), limits); });
-    EXPECT_TRUE(c.same) << c.difference;
+    EXPECT_TRUE(c.same) << c.difference << "\nDie Befehle der VM:\n" << c.listing;
     return c.reference;
 }
 
@@ -326,6 +326,79 @@ message(show(i, b));
 message(show(0x10, 0x10));
 message(show(2147483647 + 1, 1.50));
 )vc"},
+    // An int argument to a float parameter (also in hexadecimal and at the ends of 32 bits), an
+    // int `result` into a float or a text, `ref` parameters beside a converted value parameter.
+    {"TypedConversionsAtCalls", exOk, R"vc(
+function half(float x): float
+  result = x / 2;
+endfunction
+function twice(int n): float
+  result = n * 2;
+endfunction
+function asText(float x): string
+  result = x;
+endfunction
+function count(int n): int
+  result = n + 1;
+endfunction
+function bump(ref float f, ref string s, float by): float
+  f = f + by;
+  s = s + by;
+  result = by div 1;
+endfunction
+int i = 7;
+float g = half(i);
+message(g);
+message(half(i) + twice(i));
+message(twice(2147483647));
+message(half(0x10) + "|" + half(-2147483648));
+message(asText(0.1 + 0.2) + "|" + asText(i) + "|" + asText(0x1F));
+float fromInt = count(i);
+string text = count(i);
+text = text + half(i);
+message(fromInt + " " + text);
+float fl = 1;
+string st = 5;
+float r = bump(ref fl, ref st, i);
+message(fl + " " + st + " " + r);
+r = bump(ref fl, ref st, 0.25) + bump(ref fl, ref st, 2147483647);
+message(fl + " " + st + " " + r);
+)vc"},
+    // Float operands of div and % are rounded to 32 bits: both ends of the range still count,
+    // from literals and from variables, with an int or a float beside them.
+    {"DivAndModAtThe32BitEnds", exOk, R"vc(
+float top = 2147483647;
+float bottom = -2147483648;
+float nearTop = 2147483647.4;
+float nearBottom = -2147483648.4;
+int one = 1;
+message(top div 1);
+message(top % 2);
+message(top div 1.0);
+message(top % 10.0);
+message(bottom div 1);
+message(bottom % 3);
+message(bottom div 2.0);
+message(7 div top);
+message(-7 % top);
+message(2147483647.0 div one);
+message(-2147483648.0 % one);
+message(one div -2147483648.0);
+message(nearTop div 1);
+message(nearBottom % 1000);
+message(2147483646.5 div 1);
+message(-2147483647.5 div 1);
+message(top div top);
+message(bottom div top);
+message(bottom % top);
+int i = 0;
+while (top div 1 - i > 2147483644)
+  i = i + 1;
+endwhile
+if (bottom % 2 == 0)
+  message("gerade " + i);
+endif
+)vc"},
     {"ExitInsideFunction", exOk, R"vc(
 function stop(int n): int
   result = n * 2;
@@ -464,6 +537,16 @@ const char* const faultingExpressions[] = {
     // A built-in reads its int arguments strictly: a result beyond 32 bits or an undeclared value
     // is a fault there, where the operators read it as 0.
     "random(big)", "random(unset)", "field(unset, 1)", "zero + random(big)",
+    // Just beyond 32 bits as floats, at both ends, and the one quotient that overflows.
+    "beyond div 1", "1 % beyond", "below div 1.0", "2147483647.5 div 1", "-2147483648.6 % 7", "1 % 2147483648.0",
+    "bottom div -1", "bottom % -1",
+};
+
+// Reading or writing a variable whose declaration did not run reports it, whichever way the
+// value would get there: stored as it is, converted, computed, from a function, through `ref`.
+const char* const undeclaredUses[] = {
+    "v = 5;",      "v = one * 3;",  "f = 2;",        "f = one;",      "s = 1.5;",          "s = s + 1;",
+    "message(v);", "setV(3);",      "one = v + 1;",  "inc(ref v);",   "b = one > 0;",      "one = viaLocal(false);",
 };
 
 class Probe : public testing::TestWithParam<TProbe> {};
@@ -483,11 +566,45 @@ TEST(Engines, FaultsAgree) {
     for (const char* expression : faultingExpressions) {
         SCOPED_TRACE(expression);
         const std::string source = std::string("int zero = 0;\nfloat fzero = 0.0;\nint min = -2147483648;\n") +
-                                   "float huge = 1e300;\nint big = 2147483647 + 1;\nint unset;\nmessage(\"vor\");\n" +
+                                   "float huge = 1e300;\nint big = 2147483647 + 1;\nint unset;\n" +
+                                   "float beyond = 2147483648;\nfloat below = -2147483649;\n" +
+                                   "float bottom = -2147483648;\nmessage(\"vor\");\n" +
                                    "message(" + expression + ");\nmessage(\"nie\");\n";
         const TRunOutcome reference = expectSame(SplitLines(source));
         EXPECT_TRUE(reference.parseErrors.empty());
         EXPECT_EQ(reference.exitCode, exFault);
+    }
+}
+
+TEST(Engines, UndeclaredVariablesAgree) {
+    const std::string prelude = R"vc(bool never = false;
+int one = 1;
+if (never)
+  int v = 1;
+  float f = 1.5;
+  string s = "x";
+  bool b = true;
+endif
+function setV(int x): void
+  v = x;
+endfunction
+function inc(ref int n): void
+  n = n + 1;
+endfunction
+function viaLocal(bool take): int
+  if (take)
+    int loc = 1;
+  endif
+  loc = 2;
+  result = loc;
+endfunction
+message("vor");
+)vc";
+    for (const char* use : undeclaredUses) {
+        SCOPED_TRACE(use);
+        const TRunOutcome reference = expectSame(SplitLines(prelude + use + "\nmessage(\"nie\");\n"));
+        EXPECT_TRUE(reference.parseErrors.empty());
+        EXPECT_EQ(reference.exitCode, exRunError);
     }
 }
 

@@ -21,7 +21,7 @@ TRunRecord Sample() {
     r.tickMs = 3;
     r.trace = true;
     r.board = false;
-    r.keys = {{1, kLeft}, {12, kRotate}, {40, kDown}};
+    r.inputs.keys = {{1, kLeft}, {12, kRotate}, {40, kDown}};
     r.steps = 40;
     r.exitCode = exStepLimit;
     r.outputLines = 2;
@@ -43,7 +43,7 @@ TEST(Record, RoundTripKeepsEveryField) {
     EXPECT_EQ(back.tickMs, 3);
     EXPECT_TRUE(back.trace);
     EXPECT_FALSE(back.board);
-    EXPECT_EQ(back.keys, r.keys);
+    EXPECT_EQ(back.inputs.keys, r.inputs.keys);
     EXPECT_EQ(back.steps, 40);
     EXPECT_EQ(back.exitCode, exStepLimit);
     EXPECT_EQ(back.outputLines, 2u);
@@ -64,12 +64,12 @@ TEST(Record, RoundTripKeepsEveryField) {
 // Records with an intact checksum whose content cannot come from a run.
 TEST(Record, ContradictionsAreRefused) {
     const std::function<void(TRunRecord&)> edits[] = {
-        [](TRunRecord& r) { r.keys[41] = kLeft; },                   // a key after the last step
+        [](TRunRecord& r) { r.inputs.keys[41] = kLeft; },                   // a key after the last step
         [](TRunRecord& r) { r.steps = 41; },                         // beyond the step limit
         [](TRunRecord& r) { r.steps = 39; },                         // status 5 below the limit
         [](TRunRecord& r) { r.exitCode = exUsage; },
         [](TRunRecord& r) { r.exitCode = exParse; },                 // parse errors after 40 steps
-        [](TRunRecord& r) { r.maxSteps = -1; r.exitCode = exOk; r.steps = 0; r.keys.clear(); },
+        [](TRunRecord& r) { r.maxSteps = -1; r.exitCode = exOk; r.steps = 0; r.inputs.keys.clear(); },
     };
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         TRunRecord r = Sample();
@@ -113,10 +113,10 @@ TEST(Record, ReplayNoticesOtherClockReadings) {
     std::vector<std::string> first;
     RunSource(source, rec, [&](const std::string& l) { first.push_back(l); return true; });
     ASSERT_EQ(first, (std::vector<std::string>{"5", "10"}));
-    ASSERT_EQ(recorded.ticks, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{0, 1}, {5, 1}, {10, 1}}));
+    ASSERT_EQ(recorded.ticks, (TTickRuns{{0, 1}, {5, 1}, {10, 1}}));
 
     struct Row {
-        std::vector<std::pair<std::uint32_t, std::uint64_t>> ticks;
+        TTickRuns ticks;
         bool diverged;
     };
     const Row rows[] = {
@@ -137,6 +137,21 @@ TEST(Record, ReplayNoticesOtherClockReadings) {
             EXPECT_EQ(lines, first);
         }
     }
+}
+
+// A replay that runs out of readings is refused at once: a program that polls the clock in an endless
+// loop does not keep a replay without a step limit running for ever.
+TEST(Record, ReplayOutOfReadingsEndsAtOnce) {
+    const std::vector<std::string> source = {"int t = 0;", "while (true)", "   t = zTicks();", "endwhile"};
+    TRunInputs inputs;
+    inputs.ticks = {{0, 1}, {5, 1}};
+    TRunOptions replay;
+    replay.replay = &inputs;
+    replay.progress = [](long long steps) { return steps < 50000000; };
+    const TRunOutcome o = RunSource(source, replay, [](const std::string&) { return true; });
+    EXPECT_TRUE(o.diverged);
+    EXPECT_FALSE(o.stopped);
+    EXPECT_LT(o.steps, 10);
 }
 
 // A replay that diverges halfway prints none of what it ran, so no wrong output ever appears.

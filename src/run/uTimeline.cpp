@@ -9,46 +9,42 @@ namespace vexo {
 struct TTimeline::TPoint {
     long long step = 0;
     std::unique_ptr<TVmSnapshot> vm;
-    TGameState game;
-    // Where the clock readings stood: the run of equal readings and how many of it were read.
-    std::size_t tickRun = 0;
-    std::uint32_t tickUsed = 0;
+    std::unique_ptr<TWorldState> world;
+    // Where the clock readings stood.
+    TTickPos ticks;
     std::size_t bytes = 0;
 };
 
 TTimeline::TTimeline(std::size_t b, long long s) : budget(b), firstSpacing(s), spacing(s) {}
 TTimeline::~TTimeline() = default;
 
-void TTimeline::Start(TCompiledEngine& v, TSandboxBrixel& s) {
+void TTimeline::Start(TCompiledEngine& v, TVexoSandBox& w, TRunInputs* in) {
     vm = &v;
-    sandbox = &s;
+    world = &w;
+    ownInputs = TRunInputs{};
+    inputs = in ? in : &ownInputs;
+    reader = TTickReader(&inputs->ticks);
+    reader.ToEnd();
     points.clear();
     snapshotBytes = 0;
     spacing = firstSpacing;
     last = 0;
     position = 0;
-    keys.clear();
     marks.clear();
     marksChanged();
-    ticks.clear();
     replaying = false;
+    onPath = true;
     take(0);
 }
 
-void TTimeline::Key(long long step, TKey key) { keys[step] = key; }
+void TTimeline::Key(long long step, TKey key) { inputs->keys[step] = key; }
 
-void TTimeline::Tick(std::uint32_t value) {
-    // Equal readings in a row are one entry (a run at top speed reads the same millisecond many
-    // times); a full count starts a new entry of the same value.
-    if (!ticks.empty() && ticks.back().first == value && ticks.back().second != UINT32_MAX) ++ticks.back().second;
-    else ticks.emplace_back(value, 1);
-}
+void TTimeline::Tick(std::uint32_t value) { inputs->AddTick(value); }
 
 void TTimeline::Stepped(long long step) {
     last = position = step;
     // Live: the readings so far are all behind this point.
-    replayRun = ticks.size();
-    replayUsed = 0;
+    reader.ToEnd();
     if (step - points.back()->step >= spacing) take(step);
 }
 
@@ -67,10 +63,9 @@ void TTimeline::take(long long step) {
     auto p = std::make_unique<TPoint>();
     p->step = step;
     p->vm = vm->Snapshot();
-    p->game = sandbox->SaveState();
-    p->tickRun = ticks.empty() ? 0 : ticks.size() - 1;
-    p->tickUsed = ticks.empty() ? 0 : ticks.back().second;
-    p->bytes = sizeof(TPoint) + p->vm->Size() + p->game.Size();
+    p->world = world->SaveWorld();
+    p->ticks = reader.Position();
+    p->bytes = sizeof(TPoint) + p->vm->Size() + (p->world ? p->world->Size() : 0);
     snapshotBytes += p->bytes;
     points.push_back(std::move(p));
     if (snapshotBytes > budget) thin();
@@ -90,16 +85,10 @@ void TTimeline::thin() {
 }
 
 std::uint32_t TTimeline::ReplayTick() {
-    while (replayRun < ticks.size() && replayUsed >= ticks[replayRun].second) {
-        ++replayRun;
-        replayUsed = 0;
-    }
-    if (replayRun >= ticks.size()) {
-        diverged = true;  // the steps read the clock more often than the live run did
-        return ticks.empty() ? 0 : ticks.back().first;
-    }
-    ++replayUsed;
-    return ticks[replayRun].first;
+    std::uint32_t t = 0;
+    if (reader.Next(t)) return t;
+    diverged = true;  // the steps read the clock more often than the live run did
+    return reader.Last(t) ? t : 0;
 }
 
 bool TTimeline::Seek(long long step, const TRunSteps& run) {
@@ -111,22 +100,17 @@ bool TTimeline::Seek(long long step, const TRunSteps& run) {
     const TPoint& p = **(it - 1);
     if (step < position || !onPath || p.step > position) {
         vm->Restore(*p.vm);
-        sandbox->RestoreState(p.game);
-        replayRun = p.tickRun;
-        replayUsed = p.tickUsed;
+        if (p.world) world->RestoreWorld(*p.world);
+        reader.SetPosition(p.ticks);
         cur = p.step;
     }
     replaying = true;
     diverged = false;
-    auto key = keys.upper_bound(cur);
     bool ok = true;
     while (ok && cur < step) {
-        if (key != keys.end() && key->first == cur + 1) {
-            sandbox->lKey = key->second;
-            ++key;
-        }
+        inputs->PutKey(cur + 1, *world);
         long long until = step;
-        if (key != keys.end() && key->first - 1 < until) until = key->first - 1;
+        if (const long long key = inputs->NextKeyStep(cur + 1); key >= 0 && key - 1 < until) until = key - 1;
         const long long count = until - cur;
         const long long ran = run(count);
         cur += ran;
@@ -141,36 +125,18 @@ bool TTimeline::Seek(long long step, const TRunSteps& run) {
 void TTimeline::Branch() {
     // What came after the current step belongs to a history that will not happen now.
     last = position;
-    keys.erase(keys.upper_bound(position), keys.end());
+    inputs->CutAfter(position, reader.Position());
     marks.erase(marks.upper_bound(position), marks.end());
     marksChanged();
     while (points.size() > 1 && points.back()->step > position) {
         snapshotBytes -= points.back()->bytes;
         points.pop_back();
     }
-    if (replayRun < ticks.size()) {
-        ticks.resize(replayRun + 1);
-        ticks.back().second = replayUsed;
-        if (replayUsed == 0) ticks.pop_back();
-    }
     onPath = true;
 }
 
-bool TTimeline::LastTick(std::uint32_t& value) const {
-    // The reading position: `replayUsed` readings taken from run `replayRun`, all before it.
-    if (replayUsed > 0 && replayRun < ticks.size()) {
-        value = ticks[replayRun].first;
-        return true;
-    }
-    if (replayRun > 0 && replayRun <= ticks.size()) {
-        value = ticks[replayRun - 1].first;
-        return true;
-    }
-    return false;
-}
-
 std::size_t TTimeline::Bytes() const {
-    return snapshotBytes + ticks.capacity() * sizeof(ticks[0]) + keys.size() * 48 + marks.size() * 48;
+    return snapshotBytes + inputs->ticks.capacity() * sizeof(TTickRun) + inputs->keys.size() * 48 + marks.size() * 48;
 }
 
 }  // namespace vexo

@@ -111,8 +111,16 @@ std::string FormatRecord(const TRunRecord& r) {
     line("Spieluhr: " + (r.tickMs < 0 ? std::string("Wanduhr") : std::to_string(r.tickMs)));
     line(std::string("Spur: ") + (r.trace ? "ja" : "nein"));
     line(std::string("Spielfeld: ") + (r.board ? "ja" : "nein"));
-    for (const auto& [step, key] : r.keys) line("Taste: " + std::to_string(step) + " " + KeyNames[key]);
-    for (const auto& [value, count] : r.inputs.ticks) line("Uhr: " + std::to_string(value) + " " + std::to_string(count));
+    for (const auto& [step, key] : r.inputs.keys) line("Taste: " + std::to_string(step) + " " + KeyNames[key]);
+    // A run of readings too long for one entry was split: the file holds it as one line.
+    const TTickRuns& ticks = r.inputs.ticks;
+    for (std::size_t i = 0; i < ticks.size();) {
+        std::uint64_t count = 0;
+        std::size_t j = i;
+        for (; j < ticks.size() && ticks[j].first == ticks[i].first; ++j) count += ticks[j].second;
+        line("Uhr: " + std::to_string(ticks[i].first) + " " + std::to_string(count));
+        i = j;
+    }
     line("Schritte: " + std::to_string(r.steps));
     line("Rückgabewert: " + std::to_string(r.exitCode));
     line("Ausgabe: " + std::to_string(r.outputLines) + " " + Hex(r.outputSum));
@@ -184,9 +192,9 @@ bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool
             if (TReader::Split(v, a, b) && b == KeyNames[k]) key = static_cast<TKey>(k);
         if (key == kNone || !ReadCount(a, 1ULL << 62, step) || step == 0)
             return in.Fail("\"Taste\" erwartet SCHRITT und left, right, down oder rotate");
-        if (!r.keys.empty() && static_cast<long long>(step) <= r.keys.rbegin()->first)
+        if (!r.inputs.keys.empty() && static_cast<long long>(step) <= r.inputs.keys.rbegin()->first)
             return in.Fail("die Tasten stehen nicht nach Schritten geordnet");
-        r.keys[static_cast<long long>(step)] = key;
+        r.inputs.keys[static_cast<long long>(step)] = key;
         ++in.at;
     }
     while (in.Peek("Uhr", v)) {
@@ -194,7 +202,7 @@ bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool
         if (!TReader::Split(v, a, b) || !ReadCount(a, 0xFFFFFFFFULL, value) || !ReadCount(b, 1ULL << 62, count) ||
             count == 0)
             return in.Fail("\"Uhr\" erwartet einen Stand der Uhr und wie oft er gelesen wurde");
-        r.inputs.ticks.emplace_back(static_cast<std::uint32_t>(value), count);
+        r.inputs.AddTick(static_cast<std::uint32_t>(value), count);
         ++in.at;
     }
     if (!in.Count("Schritte", 1ULL << 62, n)) return false;
@@ -221,7 +229,7 @@ bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool
         return false;
     };
     if (r.exitCode == exUsage) return contradiction("Rückgabewert 2 kommt bei einem Lauf nicht vor");
-    if (!r.keys.empty() && r.keys.rbegin()->first > r.steps)
+    if (!r.inputs.keys.empty() && r.inputs.keys.rbegin()->first > r.steps)
         return contradiction("eine Taste nach dem letzten Schritt " + std::to_string(r.steps));
     if (r.maxSteps >= 0 && r.steps > r.maxSteps) return contradiction("mehr Schritte als die Schrittgrenze erlaubt");
     if (r.exitCode == exStepLimit && r.steps != r.maxSteps)
@@ -230,6 +238,25 @@ bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool
     if (r.exitCode != exParse && r.exitCode != exStepLimit && r.steps == 0)
         return contradiction("ein Lauf ohne einen Schritt");
     return true;
+}
+
+TRecordProof ProveRecording(TRunRecord& r, const std::function<bool(long long steps)>& progress) {
+    TRunOptions o;
+    o.maxSteps = r.maxSteps;
+    o.replay = &r.inputs;
+    o.progress = progress;
+    std::uint64_t lines = 0, sum = ChecksumStart;
+    const TRunOutcome outcome = RunSource(r.source, o, [&](const std::string& line) {
+        sum = Checksum(line + '\n', sum);
+        ++lines;
+        return true;
+    });
+    if (outcome.stopped) return TRecordProof::cancelled;
+    if (outcome.diverged || outcome.steps != r.steps) return TRecordProof::differs;
+    r.exitCode = outcome.exitCode;
+    r.outputLines = lines;
+    r.outputSum = sum;
+    return TRecordProof::proved;
 }
 
 }  // namespace vexo

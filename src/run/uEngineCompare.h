@@ -31,7 +31,13 @@ struct TEngineComparison {
     TRunOutcome reference;       // the tree engine's outcome
     std::size_t lines = 0;       // output lines of the reference
     bool limitReached = false;   // the limits stopped the runs
+    // When the runs differ: the compiled instructions (CompiledListing), to read beside them.
+    std::string listing;
 };
+
+// The instructions the compiled engine runs for `source` (parsed in the game sandbox), as text;
+// a line saying why when the source does not parse or is left to the tree engine.
+std::string CompiledListing(const std::vector<std::string>& source);
 
 // Runs `source` with `options` on the tree engine, then on the compiled one, and compares.
 TEngineComparison CompareEngines(const std::vector<std::string>& source, const TRunOptions& options,
