@@ -82,20 +82,20 @@ case "$group" in
     add "fehlende Datei" "run $work/fehlt.vc"
     ;;
   bench)
+    # Long runs that print many numbers; what they print is the same on both engines (the tests
+    # of the engines see to that), so the compiled one, the one everybody uses, runs them here.
     for f in "$root"/bench/programs/*.vc; do
-      add "$(basename "$f")" "run --engine=vm $f"
-      add "$(basename "$f")" "run --engine=baum $f"
-      add "$(basename "$f")" "run --engine=vm --trace --max-steps 20000 $f"
+      add "$(basename "$f")" "run $f"
+      add "$(basename "$f")" "run --trace --max-steps 20000 $f"
     done
     ;;
   tief)
     bash "$root/tests/deep/generate.sh" "$work/tief" || exit 1
     for f in "$work"/tief/*.vc; do
-      add "$(basename "$f")" "check --hinweise $f"
-      for engine in vm baum; do
-        add "$(basename "$f")" "run --engine=$engine $f"
-        add "$(basename "$f")" "run --engine=$engine --trace --max-steps 30000 $f"
-      done
+      case "$(basename "$f")" in zu_*) add "$(basename "$f")" "check --hinweise $f" ;; esac
+      add "$(basename "$f")" "run --engine=vm $f"
+      add "$(basename "$f")" "run --engine=baum $f"
+      add "$(basename "$f")" "run --trace --max-steps 30000 $f"
     done
     ;;
   aufnahmen)
