@@ -52,7 +52,9 @@ case "$group" in
     addRuns autospieler.bxc "--seed 1 --tick-ms 10 --max-steps 50000000" "$examples/autospieler.bxc" "--max-steps 5000"
     add autospieler.bxc "run --seed 2 --tick-ms 10 --stop-on level,wert:besterWert $examples/autospieler.bxc"
     # The language guide's examples, as its own check runs them.
-    if [ -n "$vexodoc" ] && "$vexodoc" --snippets "$root/docs/VexoCode.md" "$work/leitfaden" >/dev/null; then
+    mkdir -p "$work/leitfaden"
+    if [ -n "$vexodoc" ] && "$vexodoc" --snippets "$root/docs/VexoCode.md" "$work/leitfaden" >/dev/null &&
+      compgen -G "$work/leitfaden/*.vc" >/dev/null; then
       for f in "$work"/leitfaden/*.vc; do
         for engine in vm baum; do
           add "VexoCode.md $(basename "$f")" "run --engine=$engine --seed 1 --tick-ms 10 --max-steps 1000000 $f"
