@@ -51,6 +51,10 @@ case "$group" in
     add brixel.bxc "run --seed 1 --tick-ms 10 --keys $brixelKeys --stop-on reihe $examples/brixel.bxc"
     addRuns autospieler.bxc "--seed 1 --tick-ms 10 --max-steps 50000000" "$examples/autospieler.bxc" "--max-steps 5000"
     add autospieler.bxc "run --seed 2 --tick-ms 10 --stop-on level,wert:besterWert $examples/autospieler.bxc"
+    # Questions to the finished run, answered from its history.
+    add autospieler.bxc "run --seed 2 --tick-ms 10 --max-steps 20000 --woher besterWert@15000 $examples/autospieler.bxc"
+    add autospieler.bxc "run --seed 2 --tick-ms 10 --max-steps 20000 --meldepunkt 192:wert --meldepunkt 190:gefunden $examples/autospieler.bxc"
+    add autospieler.bxc "run --seed 2 --tick-ms 10 --max-steps 20000 --woher fehlt@15000 $examples/autospieler.bxc"
     # The language guide's examples, as its own check runs them.
     mkdir -p "$work/leitfaden"
     if [ -n "$vexodoc" ] && "$vexodoc" --snippets "$root/docs/VexoCode.md" "$work/leitfaden" >/dev/null &&
@@ -125,6 +129,7 @@ VC
       # shellcheck disable=SC2086 # the options are split on purpose
       "$native" run --record "$rec" $opts "$prog" >/dev/null 2>&1
       for engine in vm baum; do add "$name" "run --engine=$engine --replay $rec $prog"; done
+      add "$name" "run --replay $rec --meldepunkt 1:1 $prog"
     done <<EOF
 Uhr und Zufall||$work/uhr.vc
 Uhr und Zufall mit Spur|--trace|$work/uhr.vc
