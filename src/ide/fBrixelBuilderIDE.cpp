@@ -1,6 +1,5 @@
 // TfrmBrixelBuilderIDE: the product window with the game view.
 #include "fBrixelBuilderIDE.h"
-#include "uTickCount.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +10,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,36 +78,13 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
     FileFilter = "Brixelbuilder Code (*.bxc);;VexoCode (*.vc);;Alle Dateien (*)";
     createGameView();
     sb = std::make_unique<vexo::TSandboxBrixel>();
-    sb->OnRefresh = [this](vexo::TSandboxBrixel*) { SandboxRefresh(); };
-    sb->OnEvent = [this](vexo::TRunEvent e) {
-        if (replaying)
-            return;
-        if (timeline && inSteps) {
-            if (e == vexo::TRunEvent::rowDeleted)
-                timeline->Mark(runStep + batchDone, vexo::TMarkKind::rowDeleted);
-            else if (e == vexo::TRunEvent::stoneLanded)
-                timeline->Mark(runStep + batchDone, vexo::TMarkKind::stoneLanded);
-        }
-        if (listenGame)
-            RunEventRaised(e, std::string());
-    };
-    sb->Field.SetSize(dg->ColCount(), dg->RowCount());
     createRecordActions();
     FormCreate();
 }
 
 TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
 {
-    // The clock source refers to this window.
-    if (tickSourceSet)
-        vexo::SetTickSource({});
-    timeline.reset();
-    // The program tree calls into the sandbox; it goes first.
     ReleaseProgram();
-    if (sb) {
-        sb->OnRefresh = nullptr;
-        sb->OnEvent = nullptr;
-    }
 }
 
 void TfrmBrixelBuilderIDE::createGameView()
@@ -191,26 +166,7 @@ void TfrmBrixelBuilderIDE::createGameView()
         a->setShortcutContext(Qt::WindowShortcut);
         a->setIcon(ActionIcon(icon));
         a->setEnabled(false);
-        connect(a, &QAction::triggered, this, [this, k] {
-            if (!sb)
-                return;
-            if (playback && IsRunning()) {
-                statusBar()->showMessage(QString::fromUtf8("Beim Abspielen einer Aufzeichnung gelten ihre Tasten."), 4000);
-                return;
-            }
-            // A key pressed at an earlier step of the history starts a new one from there. Paused,
-            // only the buttons hand one over, and the later history is not thrown away unasked.
-            if (timeline && IsRunning() && runStep < timeline->Last()) {
-                if (!runFlag() && !(ConfirmBox && ConfirmBox(kBranchQuestion)))
-                    return;
-                BranchHistory();
-                UpdateTimelineBar();
-            }
-            sb->PressKey(k);
-            // The key goes into the history with the step it comes before.
-            if (timeline && IsRunning())
-                timeline->Key(runStep + 1, k);
-        });
+        connect(a, &QAction::triggered, this, [this, k] { GameKey(k); });
         addAction(a);
         return a;
     };
@@ -276,7 +232,8 @@ void TfrmBrixelBuilderIDE::createGameView()
         widget->setAccessibleName(name);
 
     dg->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool selected) {
-        if (!sb || !sb->Field.Valid(col, row)) {
+        const vexo::TSandboxBrixel* sb = game();
+        if (!sb->Field.Valid(col, row)) {
             DrawTile(p, r, vexo::clWhite, false);
             return;
         }
@@ -294,7 +251,7 @@ void TfrmBrixelBuilderIDE::createGameView()
     dg->OnMouseMove = [this](QPoint pos) { dgMouseMove(pos); };
     dgVorschau->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool) {
         vexo::TColor c = vexo::clWhite;
-        if (sb && sb->preview.Valid(col, row))
+        if (const vexo::TSandboxBrixel* sb = game(); sb->preview.Valid(col, row))
             c = sb->preview.GetCell(col, row)->Color;
         DrawTile(p, r, c, false);
     };
@@ -305,166 +262,57 @@ vexo::TVexoSandBox* TfrmBrixelBuilderIDE::sandbox()
     return sb.get();
 }
 
+const vexo::TSandboxBrixel* TfrmBrixelBuilderIDE::game() const
+{
+    return &Session().Game();
+}
+
+void TfrmBrixelBuilderIDE::GameKey(vexo::TKey k)
+{
+    vexo::TRunSession& run = Session();
+    if (!run.ProgramRunning())
+        return;
+    if (run.Playing()) {
+        statusBar()->showMessage(QString::fromUtf8("Beim Abspielen einer Aufzeichnung gelten ihre Tasten."), 4000);
+        return;
+    }
+    // A key pressed at an earlier step of the history starts a new one from there. Paused, only the
+    // buttons hand one over, and the later history is not thrown away unasked.
+    if (run.KeyDropsFuture() && !runFlag() && !(ConfirmBox && ConfirmBox(kBranchQuestion)))
+        return;
+    run.PressKey(k);
+    UpdateTimelineBar();
+}
+
 void TfrmBrixelBuilderIDE::ReloadSandBox()
 {
-    if (!sb)
-        return;
-    const QStringList values = {QString::number(sb->zWidth()), QString::number(sb->zHeight()),
-                                QString::number(sb->zPosX()), QString::number(sb->zPosY()),
-                                QString::fromStdString(vexo::KeyToValue(sb->kLast())),
-                                QString::number(ProgramTicks())};
+    const vexo::TGameValues v = Session().GameValues();
+    const QStringList values = {QString::number(v.zWidth), QString::number(v.zHeight), QString::number(v.zPosX),
+                                QString::number(v.zPosY), QString::fromStdString(vexo::KeyToValue(v.kLast)),
+                                QString::number(v.zTicks)};
     for (int i = 0; i < values.size() && i < LBoxSysVars->count(); ++i)
         if (LBoxSysVars->item(i)->text() != values[i])
             LBoxSysVars->item(i)->setText(values[i]);
-    auto setNumber = [](QLabel* l, int v) {
-        const QString t = QString::number(v);
+    auto setNumber = [](QLabel* l, int n) {
+        const QString t = QString::number(n);
         if (l->text() != t)
             l->setText(t);
     };
-    setNumber(LPunkte, sb->points);
-    setNumber(LLevel, sb->level);
-    setNumber(LReihen, sb->lines);
+    setNumber(LPunkte, v.points);
+    setNumber(LLevel, v.level);
+    setNumber(LReihen, v.rows);
+    SandboxRefresh();
 }
 
-void TfrmBrixelBuilderIDE::HistoryStart()
+void TfrmBrixelBuilderIDE::RepaintSandBox()
 {
-    timeline.reset();
-    runSource = CodeLines();
-    vexo::TCompiledEngine* vm = CompiledEngine();
-    if (!vm || !sb) {
-        // No history on the tree; a recording still hands the run its clock.
-        if (playback)
-            installTickSource();
-        return;
-    }
-    timeline = std::make_unique<vexo::TTimeline>();
-    timeline->Start(*vm, *sb);
-    installTickSource();
-}
-
-int TfrmBrixelBuilderIDE::ProgramTicks() const
-{
-    // With a history, the game clock as the program last read it at the step shown (a run gone
-    // back in, or played from a recording, has a clock of its own); otherwise the clock now.
-    std::uint32_t t = 0;
-    if (timeline && timeline->LastTick(t))
-        return static_cast<std::int32_t>(t - vexo::TickStartMark());
-    if (timeline)
-        return 0;
-    return sb->zTicks();
-}
-
-void TfrmBrixelBuilderIDE::installTickSource()
-{
-    // The clock the program reads: recorded while steps run (taken from a recording being played),
-    // handed back while the history runs them again; what the window itself shows reads the clock
-    // as it is.
-    tickSourceSet = true;
-    vexo::SetTickSource([this] {
-        if (timeline && timeline->Replaying())
-            return timeline->ReplayTick();
-        const bool live = inSteps && !replaying;
-        const std::uint32_t t = playback && live ? playback->Next() : vexo::SystemTickCount();
-        if (timeline && live)
-            timeline->Tick(t);
-        return t;
-    });
-}
-
-void TfrmBrixelBuilderIDE::HistoryStepped(long long step)
-{
-    if (timeline && !replaying)
-        timeline->Stepped(step);
-}
-
-long long TfrmBrixelBuilderIDE::HistoryLast() const
-{
-    return timeline ? timeline->Last() : -1;
-}
-
-bool TfrmBrixelBuilderIDE::HistorySeek(long long step)
-{
-    vexo::TCompiledEngine* vm = CompiledEngine();
-    if (!timeline || !vm)
-        return false;
-    return timeline->Seek(step, [vm](long long count) {
-        long long done = 0;
-        bool going = true;
-        vm->NextSteps(count, done, going);
-        return done;
-    });
-}
-
-void TfrmBrixelBuilderIDE::HistoryBranch()
-{
-    if (!timeline)
-        return;
-    timeline->Branch();
-    // A recording being played goes on from the readings the kept history took.
-    if (playback) {
-        std::uint64_t consumed = 0;
-        for (const auto& [value, count] : timeline->Ticks())
-            consumed += count;
-        playback->reader.Restart(consumed);
-        playback->diverged = false;
-    }
-}
-
-void TfrmBrixelBuilderIDE::HistoryClear()
-{
-    timeline.reset();
-    playback.reset();
-}
-
-void TfrmBrixelBuilderIDE::HistoryMark(long long step, TTimelineBar::TMarkKind kind)
-{
-    if (timeline)
-        timeline->Mark(step, kind);
-}
-
-std::uint64_t TfrmBrixelBuilderIDE::HistoryMarkVersion() const
-{
-    return timeline ? timeline->MarkVersion() : 0;
-}
-
-void TfrmBrixelBuilderIDE::HistoryMarks(std::vector<TTimelineBar::TMark>& out) const
-{
-    out.clear();
-    if (!timeline)
-        return;
-    out.reserve(timeline->Marks().size());
-    for (const auto& [step, kind] : timeline->Marks())
-        out.push_back({step, kind});
-}
-
-void TfrmBrixelBuilderIDE::ResetSandBox()
-{
-    if (!sb)
-        return;
-    // What a new game finds, as the headless runner gives it: the standard board, empty, no stone,
-    // no preview, the game clock at 0; no key and no scores either.
-    sb->PressKey(vexo::kNone);
-    sb->level = sb->points = sb->lines = 0;
-    // A recording being played starts from its seed and clock; any other run from a fresh seed,
-    // kept for its recording.
-    playback = std::move(playbackArmed);
-    runSeed = playback ? playback->seed : QRandomGenerator::global()->generate();
-    sb->seedRandom(runSeed);
-    sb->init(kStdCols, kStdRows);
-    if (playback)
-        vexo::SetTickStartMark(playback->startMark);
-    runStartMark = vexo::TickStartMark();
+    SandboxRefresh();
 }
 
 void TfrmBrixelBuilderIDE::ClearSandBoxView()
 {
-    if (!sb)
-        return;
-    // The empty board and the values the window starts with; the next start makes its own world.
-    playback.reset();
-    sb->flushKey();
-    sb->level = sb->points = sb->lines = 0;
-    sb->init(kStdCols, kStdRows);
+    // The empty board (the session made a new game's world for the new text) and the values the
+    // window starts with.
     SandboxRefresh();
     for (int i = 0; i < LBoxSysVars->count() && i < kStartValues.size(); ++i)
         LBoxSysVars->item(i)->setText(kStartValues[i]);
@@ -472,13 +320,9 @@ void TfrmBrixelBuilderIDE::ClearSandBoxView()
         l->setText("0");
 }
 
-void TfrmBrixelBuilderIDE::ListenToGameEvents(bool on)
-{
-    listenGame = on;
-}
-
 void TfrmBrixelBuilderIDE::SandboxRefresh()
 {
+    const vexo::TSandboxBrixel* sb = game();
     if (sb->Field.ColCount() != dg->ColCount())
         dg->setColCount(sb->Field.ColCount());
     if (sb->Field.RowCount() != dg->RowCount())
@@ -501,7 +345,8 @@ void TfrmBrixelBuilderIDE::PnGridResize()
 void TfrmBrixelBuilderIDE::dgMouseMove(QPoint pos)
 {
     const QPoint cell = dg->MouseCoord(pos);
-    if (sb && cell.x() >= 0 && sb->Field.Valid(cell.x(), cell.y())) {
+    const vexo::TSandboxBrixel* sb = game();
+    if (cell.x() >= 0 && sb->Field.Valid(cell.x(), cell.y())) {
         setStatusPanel(0, QString("Spalte %1").arg(cell.x()));
         setStatusPanel(1, QString("Zeile %1").arg(cell.y()));
         dg->setSelection(cell);
@@ -570,5 +415,5 @@ void TfrmBrixelBuilderIDE::UpdateRunActions()
                 a->setShortcut(key);
         }
     if (AcSaveRecord)
-        AcSaveRecord->setEnabled(timeline != nullptr && !inSteps);
+        AcSaveRecord->setEnabled(Session().History() != nullptr);
 }

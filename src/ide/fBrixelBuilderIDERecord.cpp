@@ -16,9 +16,8 @@
 #include <thread>
 
 #include "fBrixelBuilderIDE.h"
+#include "uHeadlessRun.h"
 #include "uRunRecord.h"
-#include "uTickCount.h"
-#include "uVcSandbox.h"
 
 namespace {
 const QString kRecordFilter = QString::fromUtf8("BrixelBuilder-Aufzeichnung (*.rec);;Alle Dateien (*)");
@@ -68,70 +67,22 @@ void TfrmBrixelBuilderIDE::createRecordActions()
     }
 }
 
-std::uint32_t TfrmBrixelBuilderIDE::TPlayback::Next()
+bool TfrmBrixelBuilderIDE::PlayingRecording() const
 {
-    std::uint32_t t = 0;
-    if (!reader.Next(t)) {
-        diverged = true;
-        return ticks.empty() ? startMark : ticks.back().first;
-    }
-    return t;
-}
-
-void TfrmBrixelBuilderIDE::EndPlayback(const QString& why)
-{
-    playback.reset();
-    statusBar()->showMessage(why);
-}
-
-long long TfrmBrixelBuilderIDE::HistoryAllows(long long wanted)
-{
-    if (!playback)
-        return wanted;
-    if (playback->diverged) {
-        EndPlayback(QString::fromUtf8("Die Aufzeichnung passt nicht zu diesem Lauf (das Programm liest die Uhr öfter "
-                                      "als aufgezeichnet); ab hier läuft es ohne sie weiter."));
-        return 0;
-    }
-    const long long next = runStep + 1;
-    if (next > playback->end) {
-        EndPlayback(QString::fromUtf8("Ende der Aufzeichnung nach Schritt %1: ab hier läuft das Programm ohne sie "
-                                      "weiter.")
-                        .arg(de(playback->end)));
-        return 0;
-    }
-    // The key the recorded run had before this step; the steps run up to the next one.
-    if (auto k = playback->keys.find(next); k != playback->keys.end()) {
-        sb->PressKey(k->second);
-        if (timeline)
-            timeline->Key(next, k->second);
-    }
-    long long allowed = std::min(wanted, playback->end - runStep);
-    if (auto k = playback->keys.upper_bound(next); k != playback->keys.end())
-        allowed = std::min(allowed, k->first - runStep - 1);
-    return std::max(1LL, allowed);
+    return Session().Playing();
 }
 
 bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
 {
-    if (!timeline || inSteps)
+    vexo::TRunSession& run = Session();
+    if (!run.History())
         return false;
     if (runFlag())
         PauseProgram();
-    const long long last = timeline->Last();
     vexo::TRunRecord r;
-    r.source = runSource;
-    r.inputs.seed = runSeed;
-    r.inputs.AddTick(runStartMark);
-    for (const auto& [value, count] : timeline->Ticks())
-        r.inputs.AddTick(value, count);
-    for (const auto& [step, key] : timeline->Keys())
-        if (step <= last)
-            r.inputs.keys[step] = key;
-    // A run that ended by itself is recorded to its end; one that pauses or was stopped up to its
-    // last step.
-    const bool endedItself = !IsRunning() && historyLimit >= 0;
-    r.maxSteps = endedItself ? -1 : last;
+    if (!run.RecordingFromHistory(r))
+        return false;
+    const long long last = r.steps;
 
     const QString file = fileName.isEmpty() ? AskRecordFile(SaveDialog) : fileName;
     if (file.isEmpty())
@@ -139,24 +90,14 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
 
     // The run once more, without the window, from the recorded inputs: it proves the recording
     // repeats the run and gives the output the recording vouches for.
-    vexo::TRunOptions o;
-    o.maxSteps = r.maxSteps;
-    o.keys = r.inputs.keys;
-    o.replay = &r.inputs;
     std::atomic<long long> done{0};
     std::atomic<bool> cancel{false}, finished{false};
-    o.progress = [&](long long steps) {
-        done = steps;
-        return !cancel.load();
-    };
-    std::uint64_t lines = 0, sum = vexo::ChecksumStart;
-    vexo::TRunOutcome outcome;
+    vexo::TRecordProof proof = vexo::TRecordProof::differs;
     std::thread worker([&] {
         vexo::RunWithLargeStack([&] {
-            outcome = vexo::RunSource(r.source, o, [&](const std::string& line) {
-                sum = vexo::Checksum(line + '\n', sum);
-                ++lines;
-                return true;
+            proof = vexo::ProveRecording(r, [&](long long steps) {
+                done = steps;
+                return !cancel.load();
             });
         });
         finished = true;
@@ -176,19 +117,15 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
         }
     }
     worker.join();
-    if (cancel)
+    if (cancel || proof == vexo::TRecordProof::cancelled)
         return false;
     auto fail = [&](const QString& why) {
         if (FaultBox)
             FaultBox(QString::fromUtf8("Die Aufzeichnung wurde nicht gespeichert: ") + why);
         return false;
     };
-    if (outcome.diverged || outcome.steps != last)
+    if (proof != vexo::TRecordProof::proved)
         return fail(QString::fromUtf8("der Lauf ließ sich aus ihr nicht genau wiederholen."));
-    r.steps = outcome.steps;
-    r.exitCode = outcome.exitCode;
-    r.outputLines = lines;
-    r.outputSum = sum;
     const std::string text = vexo::FormatRecord(r);
     QSaveFile out(file);
     const bool ok = out.open(QIODevice::WriteOnly) &&
@@ -229,28 +166,13 @@ bool TfrmBrixelBuilderIDE::PlayRecording(const QString& fileName)
     if (r.inputs.ticks.empty())
         return refuse(QString::fromUtf8("sie enthält keine Ablesung der Uhr."));
 
-    auto p = std::make_unique<TPlayback>();
-    p->keys = r.inputs.keys;
-    p->seed = r.inputs.seed;
-    p->startMark = r.inputs.ticks.front().first;
-    p->ticks = r.inputs.ticks;
-    // The first reading started the game clock; the run reads the rest.
-    if (--p->ticks.front().second == 0)
-        p->ticks.erase(p->ticks.begin());
-    p->end = r.steps;
-
     QStringList lines;
     for (const std::string& l : r.source)
         lines << QString::fromStdString(l);
     LoadCodeText(lines.join('\n'));
-    playbackArmed = std::move(p);
     // Paused before the first statement: Start plays it, F7 steps through it.
-    StepProgram();
-    playbackArmed.reset();
-    if (!IsRunning()) {
-        playback.reset();
-        return refuse(QString::fromUtf8("ihr Programmtext lässt sich nicht übersetzen."));
-    }
+    if (!PlayInSession(r, error))
+        return refuse(QString::fromStdString(error));
     statusBar()->showMessage(QString::fromUtf8("Aufzeichnung %1: %2 Schritte, %3 Tasten. Start spielt sie ab, F7 geht "
                                                "Schritt für Schritt.")
                                  .arg(QFileInfo(file).fileName(), de(r.steps), de(static_cast<long long>(r.inputs.keys.size()))));

@@ -44,9 +44,13 @@
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uIniFile.h"
+#include "uRunDriver.h"
 #include "uSplitterPaint.h"
 #include "uTaskPage.h"
 #include "uTextCodec.h"
+#include "uTickCount.h"
+#include "uTimelineBar.h"
+#include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCompletion.h"
 #include "uVexoCode.h"
@@ -89,11 +93,30 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     setObjectName("frmVexoIDE");
     setWindowTitle(iAppCaption);
     setFont(DesignFont("Tahoma", 11));
-    runTimer = new QTimer(this);
-    runTimer->setSingleShot(true);
-    // A delay of 10 ms must be 10 ms, not whatever the coarse timers make of it.
-    runTimer->setTimerType(Qt::PreciseTimer);
-    connect(runTimer, &QTimer::timeout, this, &TfrmVexoIDE::RunTick);
+    session = std::make_unique<vexo::TRunSession>();
+    session->Subscribe(this);
+    // The game clock a run reads is the wall clock; its history and recordings keep the readings.
+    session->SetClock([](long long) { return vexo::SystemTickCount(); });
+    driver = new TRunDriver(*session, this);
+    driver->BeforeSteps = [this](bool topSpeed) {
+        HoldMessageLog(MemoLog, topSpeed);
+        // The marker cannot follow the statements at top speed; rather than stand on a line the
+        // program has long left, it goes until the program pauses.
+        if (topSpeed && debugPlugin->CurrentLine() != -1)
+            debugPlugin->setCurrentLine(-1);
+    };
+    driver->AfterSteps = [this](bool display) {
+        // A run that outgrows its memory budget ends as a fault does, before the window swaps.
+        if (RunOverBudget())
+            return;
+        if (!display) {
+            RepaintSandBox();
+            return;
+        }
+        RefreshVariables();
+        ReloadSandBox();
+        UpdateTimelineBar();
+    };
     createActions();
     createLayout();
     createMenus();
@@ -121,7 +144,6 @@ TfrmVexoIDE::~TfrmVexoIDE()
     // closed keeps its layout too.
     WriteSettings();
     ReleaseUpdateCheck();
-    runTimer->stop();
     ReleaseProgram();
     vexo::SetMsgFallback({});
     // The editor outlives this part of the window; while it goes it must not call back into it,
@@ -139,18 +161,13 @@ TfrmVexoIDE::~TfrmVexoIDE()
 
 void TfrmVexoIDE::ReleaseProgram()
 {
-    // The history belongs to the program that goes.
-    HistoryClear();
-    historyLimit = -1;
-    runTimer->stop();
-    inRunLoop = false;
-    if (!myProgram)
+    if (!session)
         return;
-    myProgram->OnLineNumber = nullptr;
-    myProgram->OnCodeError = nullptr;
-    myProgram->OnStateChanged = nullptr;
-    myProgram->OnRunEvent = nullptr;
-    myProgram.reset();
+    driver->Halt();
+    session->Unsubscribe(this);
+    // The panels listen to the session too; they go before it does.
+    delete varPanel;
+    varPanel = nullptr;
 }
 
 QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, const QString& caption,
@@ -467,6 +484,9 @@ void TfrmVexoIDE::createLayout()
         lBoxCodeVars->setPalette(pal);
     }
     // A frame's heading: a click shows where that frame stands, a double click or Enter folds it.
+    varPanel = new TVarPanel(lBoxCodeVars, *session, this);
+    varPanel->CallText = [this](int callLine, const QString& function) { return CallText(callLine, function); };
+    varPanel->MarkFrameLine = [this](int line) { debugPlugin->setFrameLine(line); };
     connect(lBoxCodeVars, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         VarViewHeadingClicked(lBoxCodeVars->indexOfTopLevelItem(item), false);
     });
@@ -782,7 +802,9 @@ void TfrmVexoIDE::FormCreate()
         words += "," + QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     SynGeneralSyn->setKeyWords(words);
     codebak.clear();
-    NewProgram();
+    // The functions the completion offers before the first parse: the language's and the sandbox's.
+    catalogue = std::make_unique<vexo::TProgram>();
+    sandbox()->AddFunctions(*catalogue);
     MemoCode->clear();
     FlattenPageControl(PctrlMsg);
     for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtStepOver", "BtStepOut", "BtStepBack", "BtCheck"}) {
@@ -938,7 +960,7 @@ void TfrmVexoIDE::closeEvent(QCloseEvent* e)
         return;
     }
     StopProgram();
-    runTimer->stop();
+    driver->Halt();
     if (!QuerySaveCode()) {
         e->ignore();
         return;
@@ -958,20 +980,6 @@ void TfrmVexoIDE::setAppCaption(const QString& caption)
 {
     iAppCaption = caption;
     UpdateCaption(AcSaveCode && AcSaveCode->isEnabled());
-}
-
-bool TfrmVexoIDE::IsRunning() const
-{
-    return myProgram && myProgram->State() == vexo::TProgramState::running;
-}
-
-void TfrmVexoIDE::NewProgram()
-{
-    ReleaseProgram();
-    myProgram = std::make_unique<vexo::TProgram>();
-    vexo::TVexoSandBox* sb = sandbox();
-    sb->AddFunctions(*myProgram);
-    sb->OnMsg = [this](const std::string& msg) { SandboxMessage(msg); };
 }
 
 QString TfrmVexoIDE::statusPanel(int i) const

@@ -19,8 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include "uRunSession.h"
 #include "uTextCodec.h"
-#include "uTimelineBar.h"
 #include "uVexoVM.h"
 
 class QAction;
@@ -46,6 +46,9 @@ class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
 class TRecoveryGuard;
+class TRunDriver;
+class TTimelineBar;
+class TVarPanel;
 
 namespace vexo {
 class TProgram;
@@ -67,6 +70,9 @@ bool IsUserFunction(const vexo::TFunction* f);
 // The message log: held during a run at top speed, so that lines are shown in batches rather than
 // one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
 void HoldMessageLog(QPlainTextEdit* memo, bool hold);
+// A text of up to 64 MiB cut before it becomes a QString at all (twice its size): its first `max`
+// bytes and how long it was.
+QString CutText(const std::string& text, std::size_t max);
 void ClearMessageLog(QPlainTextEdit* memo);
 
 // The filter of the open dialog: one entry for every source type first, then those of the save
@@ -77,24 +83,24 @@ QString OpenFilter(const QString& filter);
 // window is left to finish by itself).
 int RunningUpdateChecks();
 
-class TfrmVexoIDE : public QMainWindow {
+// The window shows one run session and sends it the learner's commands; it keeps no run rule of
+// its own.
+class TfrmVexoIDE : public QMainWindow, private vexo::TRunListener {
     Q_OBJECT
 public:
     explicit TfrmVexoIDE(QWidget* parent = nullptr);
     ~TfrmVexoIDE() override;
 
     // ---- what the product window supplies ----
+    // The sandbox whose functions the help and the completion list (the run has a world of its own).
     virtual vexo::TVexoSandBox* sandbox() = 0;
-    // Brings the view of the sandbox up to date; called after every executed statement (at top
+    // Brings the view of the run's world up to date; called after every delayed statement (at top
     // speed at display rate) and whenever the program pauses.
     virtual void ReloadSandBox() = 0;
-    // Puts the sandbox's world into the state a new run starts from; called before every start.
-    virtual void ResetSandBox() {}
-    // Shows the sandbox's world as at the window's start, for a new text.
+    // Repaints the board after a slice at top speed (the values wait for the display rate).
+    virtual void RepaintSandBox() {}
+    // Shows the world as at the window's start, for a new text.
     virtual void ClearSandBoxView() {}
-    // Hands (or stops handing) the sandbox's game events to RunEventRaised; only while an event of
-    // the game world is ticked on the page "Anhalten bei".
-    virtual void ListenToGameEvents(bool on) { (void)on; }
     virtual QWidget* getSplash() = 0;
     virtual std::string getUpdateUrl() = 0;
     virtual std::string getVersion() = 0;
@@ -104,7 +110,6 @@ public:
 
     // ---- window operations ----
     bool IsRunning() const;
-    void NewProgram();
     void UpdateCaretStatus();
     // The editor's lines, as the parser gets them.
     std::vector<std::string> CodeLines() const;
@@ -174,9 +179,7 @@ public:
 
     // ---- run control ----
     bool ParseCode();
-    void StartProgram();
     void AcStartExecute();
-    void RunLoop();
     void PauseProgram();
     void StepProgram();
     // "Schritt über": the statement with every user-function call it makes; "Schritt heraus": on
@@ -186,9 +189,6 @@ public:
     void StepBackProgram();
     void StepOutProgram();
     void StopProgram();
-    // A run event from the sandbox or the engine; pauses the program after the statement under way
-    // when the learner ticked it on the page "Anhalten bei".
-    void RunEventRaised(vexo::TRunEvent event, const std::string& detail);
     // Ticks (or unticks) an event on that page; a value change is added for `name` when missing.
     void SetStopOn(vexo::TRunEvent event, bool on, const QString& name = QString());
     // What the status bar says of the event the program halted at; empty when none.
@@ -200,7 +200,6 @@ public:
     void AddError(const QString& text, int line = 0);
     // Entries with the 1-based editor line they refer to.
     void AddErrors(const std::vector<std::pair<QString, int>>& list);
-    void SandboxMessage(const std::string& msg);
     void RefreshVariables();
     // The text of the tooltip for a variable name under the mouse in a 1-based editor line while
     // the program is paused: "name (type) = value" from the frame current at that line; empty
@@ -222,11 +221,15 @@ public:
     void lBoxErrorsDblClick();
 
     // ---- state, for the product window and for checks ----
-    vexo::TProgram* program() const { return myProgram.get(); }
+    // The run the window shows, and the program it parsed last (null before the first parse of a
+    // text).
+    vexo::TRunSession& Session() const { return *session; }
+    const vexo::TProgram* program() const { return session->Program(); }
     TVexoDebugSyneditPlugin* plugin() const { return debugPlugin; }
     QsciScintilla* editor() const { return MemoCode; }
-    bool runFlag() const { return doRun; }
-    int Delay() const { return delay; }
+    // Whether the program runs on (rather than pausing between statements).
+    bool runFlag() const { return session->State() == vexo::TRunState::running; }
+    int Delay() const;
     int RedMarkedLine() const { return redMarkedLine; }
     QString CodeFileName() const { return iCodeFileName; }
     QString statusPanel(int i) const;
@@ -237,60 +240,17 @@ public:
     std::function<void(const QString& msg)> FaultBox;
 
 protected:
-    // ---- the run's history, where the window keeps one (the game window does) ----
-    // The running program's compiled engine; null on the tree.
-    vexo::TCompiledEngine* CompiledEngine() const;
-    virtual void HistoryStart() {}
-    virtual void HistoryStepped(long long step) { (void)step; }
-    // The steps recorded, or -1 without a history.
-    virtual long long HistoryLast() const { return -1; }
-    // Brings program and game to the state after `step` steps; false where that cannot be.
-    virtual bool HistorySeek(long long step) { (void)step; return false; }
-    // The run goes on live from the current step: the recorded future is dropped.
-    virtual void HistoryBranch() {}
-    // Forgets the history (the text it belongs to changed, or a new program was made).
-    virtual void HistoryClear() {}
-    // Marks on the timeline: one is set at a step, the bar asks for them all (with a version that
-    // changes whenever they do; 0 without a history).
-    virtual void HistoryMark(long long step, TTimelineBar::TMarkKind kind) { (void)step; (void)kind; }
-    virtual std::uint64_t HistoryMarkVersion() const { return 0; }
-    virtual void HistoryMarks(std::vector<TTimelineBar::TMark>& out) const { out.clear(); }
-    // How many steps a run may go now (a recording being played may hold it back); 0 pauses it.
-    virtual long long HistoryAllows(long long wanted) { return wanted; }
-    // The newest step that can be shown: the run's last, except that a step that ended the program
-    // (its end, an error, a fault) cannot be stood after; -1 without a history.
-    long long HistoryEnd() const;
-    long long historyLimit = -1;  // -1: no such step
-    // The step that ended the run, or the one before an error: nothing after it can be shown.
-    void LimitHistory(long long step);
-    // Where Schritt zurück goes: one step back, or from after the end to the last showable step;
-    // -1 for nowhere.
-    long long StepBackTarget() const;
-    // Whether the history can be gone through now (paused, or ended with a history kept).
-    bool HistoryBrowsable() const;
     // The timeline bar follows the run; a request from it goes to the step (several while
     // dragging are taken as the last one).
     void UpdateTimelineBar();
     void TimelineSeek(long long step);
     long long pendingSeek = -1;
     std::uint64_t shownMarks = static_cast<std::uint64_t>(-1);
-    // Steps run in the current run (the one under way counts while a batch runs).
-    long long runStep = 0;
-    long long batchDone = 0;
-    // True while steps run (the clock readings the program takes are recorded then).
-    bool inSteps = false;
-    // True while the history runs steps again: nothing of it is shown.
-    bool replaying = false;
-    // Goes to the state after `step` steps of the history and shows it.
-    bool GoToStep(long long step);
     // The message log as it stood after `step`, from the run's messages.
     void ShowMessagesUpTo(long long step);
-    // A live step or key from an earlier step of the history: the recorded future goes.
-    void BranchHistory();
-    // The messages of the run with the step that sent each, so that the log follows the history
-    // (the newest kMessageHistory; the log itself keeps fewer).
-    std::deque<std::pair<long long, QString>> messageHistory;
-    static constexpr std::size_t kMessageHistory = 200000;
+    // Plays a recording in the session, paused before its first statement (its text is in the
+    // editor already); false with the German reason.
+    bool PlayInSession(const vexo::TRunRecord& record, std::string& why);
 
     // The base create handler: runs after the product window has made its sandbox.
     void FormCreate();
@@ -301,7 +261,7 @@ protected:
     void FormShow();
     void FormActivate();
     void FinishStartUp();
-    // Stops the run loop and frees the program tree without reporting anything.
+    // Stops driving the run and lets go of it without reporting anything.
     void ReleaseProgram();
 
     // ---- editor features, each attached in a file of its own ----
@@ -365,28 +325,30 @@ private:
     QAction* makeAction(const QString& name, const QString& category, const QString& caption,
                         const QString& hint, const QKeySequence& key, const QString& icon);
     void editAction(const QString& what);
-    void ProgramLineNumber(vexo::TProgram* sender, int ind);
-    void ProgramCodeError(vexo::TProgram* sender, int line, const std::string& msg);
-    void ProgramStateChanged(vexo::TProgram* sender);
-    void ProgramEnding(vexo::TProgram* sender);
-    // The variable view: the program's return value below the variables kept at its end; empty;
-    // a variable's row scrolled into view and selected.
-    void ShowReturnRow();
-    void ClearVariableView();
-    void ShowVariable(const QString& name);
-    // One statement; a raised fault pauses the program on that statement. False on a fault.
-    // Runs up to `steps` statements (fewer when the program pauses or ends); false after a fault.
-    bool SafeNext(int steps = 1);
-    void ProgramFault(const QString& fault);
-    // 0-based line of the statement the program stands on, -1 for none.
-    int CurrentStatementLine() const;
-    void RunTick();
-    void EndRunLoop();
-    void ScheduleRunTick();
+    // ---- what the run session reports (fVexoIDERun.cpp) ----
+    void Parsed(bool ok, const vexo::TMessageLines& errors, const vexo::TMessageLines& warnings) override;
+    void StateChanged(vexo::TRunState state) override;
+    void Moved(long long step) override;
+    void Paused(const vexo::THalt& halt) override;
+    void Message(long long step, const std::string& text) override;
+    void RunError(const vexo::TRunFault& error) override;
+    void Fault(const vexo::TRunFault& fault) override;
+    void Ended(const vexo::TRunEnd& end) override;
+    void Line(int line) override;
+    // The session gets the editor's text (when it changed) and breakpoints before a command that
+    // parses.
+    void HandSessionText();
+    void HandSessionBreakpoints();
+    void StepToDepth(bool out);
+    // Ends the run as a fault when it outgrew its memory budget; true then.
+    bool RunOverBudget();
+    // The program the last parse made, for the lists that read its functions and declarations.
+    vexo::TProgram* ParsedProgram() const;
     void ShowCaretPosition();
     void MemoCodeChange();
-    // The marker, the variables, the game values and the breakpoint page after the program paused.
-    void ShowRunState();
+    // The marker, the variables, the game values and the breakpoint page after the program paused
+    // (`halt` null: after it moved on the history).
+    void ShowRunState(const vexo::THalt* halt = nullptr);
     // The window title: the product, the file's name and a "*" while the text differs from it.
     void UpdateCaption(bool modified);
     // Saves the editor text under iCodeFileName; a failure goes to FaultBox and changes nothing.
@@ -429,12 +391,15 @@ private:
     // ---- the window's own data ----
     bool isNewVersion = false;
     QStringList codebak;
-    bool doRun = false;
     int redMarkedLine = -1;
-    std::unique_ptr<vexo::TProgram> myProgram;
+    std::unique_ptr<vexo::TRunSession> session;
+    TRunDriver* driver = nullptr;
+    // Set while a command starts a run: its parse brings the messages page to the front.
+    bool startingRun = false;
+    // The functions the completion list offers while no parse of the text exists.
+    std::unique_ptr<vexo::TProgram> catalogue;
     QString iCodeFileName;
     TVexoDebugSyneditPlugin* debugPlugin = nullptr;
-    int delay = 0;
     bool firstshow = true;
     bool firstActivate = true;
     bool doSearch4Update = true;
@@ -461,45 +426,17 @@ private:
     QPointer<QWidget> splashShown;
     QPointer<QWidget> splashFormerParent;
 
-    // The run loop rides on the event loop: one tick per statement (or per slice at top speed).
-    QTimer* runTimer = nullptr;
-    QElapsedTimer waitClock;
-    bool inRunLoop = false;
-    // At top speed: when the variables and game values were last shown.
-    QElapsedTimer displayClock;
-    // The entry of the breakpoint the run stopped at, until the window has shown it; -1 for none.
-    int breakHit = -1;
-    // After a fault the variable view keeps the values the program held when the fault came, until
-    // the next parse.
-    bool keepVarView = false;
-    // Rows of the variable view, kept so that a refresh does not allocate the list anew.
+    // The variable view, a panel of the session's.
+    TVarPanel* varPanel = nullptr;
+    // Kept for the hover text, so that it does not allocate anew.
     std::vector<vexo::TVarView> varViews;
     std::vector<vexo::TFrameView> frameViews;
-    // Whether the parsed program has functions of its own: then the view groups its variables by
-    // frame, "Programm" and one heading per active call.
-    bool groupedVarView = false;
-    // The values the view showed last, by frame and name, to mark those the last step changed;
-    // and the frames it showed.
-    QHash<QString, QString> shownValues;
-    QSet<QString> shownFrames;
-    // Whether at most one statement ran since the view was shown last.
-    bool varBaselineOneStep = true;
-    // Frames the learner folded (by their place on the stack and function).
-    QSet<QString> foldedFrames;
-    // Step over / step out: the run pauses once at most this many frames are active; -1: never.
-    int stepDepth = -1;
-    void RunToDepth(int delta);
-    void ResetStepDepth();
-    bool ReturnPending(int ind);
-    // "Anhalten bei": ticked game events (bit per TRunEvent) and watched variable names.
-    unsigned stopEvents = 0;
-    QStringList stopValues;
+    // The event the status bar names since the program halted at it ("Anhalten bei").
     QString eventHit;
     // The watched variable whose change halted the run; empty for other events.
     QString eventHitVar;
     void StopOnChanged();
     void ShowStopEvent(const QString& text);
-    void UpdateEventListeners();
     void FillStopOnVariables();
     void AddStopOnValue();
     void VariableHover(int position, int x, int y);

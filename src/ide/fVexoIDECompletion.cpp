@@ -14,7 +14,10 @@ void TfrmVexoIDE::setupCompletion()
 {
     completion = new TVexoCompletion(MemoCode, this);
     completion->setObjectName("SynComp");
-    completion->Program = [this] { return myProgram.get(); };
+    completion->Program = [this] {
+        vexo::TProgram* p = ParsedProgram();
+        return p ? p : catalogue.get();
+    };
     completion->Running = [this] { return IsRunning(); };
 }
 
@@ -25,8 +28,11 @@ void TfrmVexoIDE::UpdateCompletionList()
     if (!completion)
         return;
     QList<TCompletionEntry> entries;
-    if (myProgram) {
-        vexo::TFunctionList& fl = myProgram->FunctionList();
+    vexo::TProgram* program = ParsedProgram();
+    if (!program)
+        program = catalogue.get();
+    if (program) {
+        vexo::TFunctionList& fl = program->FunctionList();
         for (int i = 0; i < fl.Count(); ++i) {
             const vexo::TFunction* f = fl.GetItems(i);
             const std::string_view type = vexo::TypeName(f->ReturnType());

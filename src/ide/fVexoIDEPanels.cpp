@@ -18,10 +18,11 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
-#include "uVexoVM.h"
 #include "uVexoDebugSyneditPlugin.h"
+#include "uVexoVM.h"
 
 namespace {
 
@@ -29,21 +30,9 @@ namespace {
 // so its memory stays bounded; how many older lines it no longer shows it says in a line on top.
 constexpr qsizetype kMaxLogLines = 10000;
 constexpr qsizetype kMaxLineChars = 1000;
-// A text of up to 64 MiB is cut before it becomes a QString at all (twice its size), for a value
-// in a row of the variables at every refresh and for a message in the history of the run.
-constexpr std::size_t kMaxShownValueBytes = 1000;
+// A message and a value are cut before they become a QString at all.
 constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
-
-QString CutText(const std::string& text, std::size_t max)
-{
-    if (text.size() <= max)
-        return QString::fromStdString(text);
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a character
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
-           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
-}
+constexpr std::size_t kMaxShownValueBytes = 1000;
 // While held (a run at top speed) new lines are shown at most this often, and one showing brings
 // at most this many into view: the time a showing takes grows with its lines, and the program
 // and the window wait meanwhile. Releasing the hold shows all kept lines again.
@@ -214,6 +203,17 @@ private:
 
 }  // namespace
 
+QString CutText(const std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return QString::fromStdString(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
+           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
+}
+
 void HoldMessageLog(QPlainTextEdit* memo, bool hold)
 {
     TMessageLog::of(memo)->hold(hold);
@@ -228,21 +228,26 @@ void TfrmVexoIDE::ShowMessagesUpTo(long long step)
 {
     // The messages sent up to the step, sorted by step; the log shows the newest it keeps and
     // counts the ones before as gone, as it did when they came.
-    const auto end = std::upper_bound(messageHistory.begin(), messageHistory.end(), step,
-                                      [](long long s, const std::pair<long long, QString>& m) { return s < m.first; });
-    const auto first = end - std::min<std::ptrdiff_t>(end - messageHistory.begin(), kMaxLogLines);
+    const std::deque<vexo::TRunMessage>& messages = session->Messages();
+    const auto end = messages.begin() + static_cast<std::ptrdiff_t>(session->MessagesUpTo(step));
+    const auto first = end - std::min<std::ptrdiff_t>(end - messages.begin(), kMaxLogLines);
     qint64 skipped = 0;
-    for (auto it = messageHistory.begin(); it != first; ++it) {
-        const QString& t = it->second;
-        skipped += 1 + t.count('\n') + t.count('\r') - t.count(QStringLiteral("\r\n"));
+    for (auto it = messages.begin(); it != first; ++it) {
+        const std::string& t = it->text;
+        const auto lf = std::count(t.begin(), t.end(), '\n');
+        const auto cr = std::count(t.begin(), t.end(), '\r');
+        qint64 crlf = 0;
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            crlf += t[i] == '\r' && t[i + 1] == '\n';
+        skipped += 1 + lf + cr - crlf;
     }
     HoldMessageLog(MemoLog, true);
     ClearMessageLog(MemoLog);
     TMessageLog::of(MemoLog)->skip(skipped);
     for (auto it = first; it != end; ++it)
-        AddMessage(it->second);
+        AddMessage(CutText(it->text, kMaxMessageBytes));
     HoldMessageLog(MemoLog, false);
-    if (end == messageHistory.begin())
+    if (end == messages.begin())
         PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
 }
 
@@ -277,20 +282,6 @@ void TfrmVexoIDE::AddErrors(const std::vector<std::pair<QString, int>>& list)
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
 }
 
-void TfrmVexoIDE::SandboxMessage(const std::string& msg)
-{
-    // A message sent again while the history replays is shown from the history instead.
-    if (replaying)
-        return;
-    const QString text = CutText(msg, kMaxMessageBytes);
-    if (IsRunning()) {
-        messageHistory.emplace_back(runStep + batchDone, text);
-        if (messageHistory.size() > kMessageHistory)
-            messageHistory.pop_front();
-    }
-    AddMessage(text);
-}
-
 void TfrmVexoIDE::lBoxErrorsDblClick()
 {
     const int i = lBoxErrors->currentRow();
@@ -307,32 +298,8 @@ void TfrmVexoIDE::lBoxErrorsDblClick()
 }
 
 namespace {
-// The variable view: frame headings and the values the last step changed stand out.
-const QColor kHeadingBack(230, 230, 180);
-const QColor kChangedBack(255, 200, 110);
-const QString kFoldedMark = QString::fromUtf8("▸ ");
-const QString kOpenMark = QString::fromUtf8("▾ ");
+// The entry of a watched value on "Anhalten bei" keeps its name here.
 constexpr int kFrameKeyRole = Qt::UserRole + 1;
-// The row of the program's return value, shown once it has ended.
-constexpr int kReturnRole = Qt::UserRole + 3;
-
-// One row of the variable view as both lists show it.
-struct TVarRow {
-    QString name, value, frameKey, tip;
-    int line = 0;  // a heading's frame line, 1-based
-    bool heading = false, changed = false, hidden = false;
-};
-
-// The heading of the program's own frame in the variable view.
-TVarRow ProgramHeading(bool folded)
-{
-    TVarRow h;
-    h.heading = true;
-    h.frameKey = "0|";
-    h.name = (folded ? kFoldedMark : kOpenMark) + "Programm";
-    h.tip = "Programm";
-    return h;
-}
 
 // Whether `pos` of a source line lies inside a text literal.
 bool InsideText(const QString& text, qsizetype pos)
@@ -372,200 +339,9 @@ QString TfrmVexoIDE::CallText(int callLine, const QString& function) const
     return fallback;
 }
 
-void TfrmVexoIDE::RefreshVariables()
-{
-    if (keepVarView)
-        return;
-    std::vector<TVarRow> rows;
-    QHash<QString, QString> values;
-    QSet<QString> frames;
-    // A row's value counts as changed when its frame was shown before and the value differs; a
-    // variable new in it counts only when a single statement ran since (after a run at top speed
-    // everything declared meanwhile would light up).
-    const bool oneStep = varBaselineOneStep;
-    varBaselineOneStep = true;
-    auto addVar = [&](const QString& frameKey, const std::string& name, const std::string& value, bool hidden) {
-        TVarRow r;
-        r.name = QString::fromStdString(name);
-        r.value = "= " + CutText(value, kMaxShownValueBytes);
-        r.hidden = hidden;
-        const QString key = frameKey + '|' + r.name;
-        if (shownFrames.contains(frameKey)) {
-            auto it = shownValues.constFind(key);
-            r.changed = it == shownValues.constEnd() ? oneStep : *it != r.value;
-        }
-        values.insert(key, r.value);
-        rows.push_back(std::move(r));
-    };
-    vexo::TCompiledEngine* engine = groupedVarView && IsRunning() ? CompiledEngine() : nullptr;
-    if (engine)
-        engine->Frames(frameViews);
-    if (engine && !frameViews.empty()) {
-        // Innermost call first, the program last; each frame under a heading of its own.
-        const int n = static_cast<int>(frameViews.size());
-        for (int k = 0; k < n; ++k) {
-            const vexo::TFrameView& f = frameViews[static_cast<size_t>(k)];
-            // The program's own `exit` has nothing to show.
-            if (f.function && !IsUserFunction(f.function))
-                continue;
-            const QString fn = f.function ? QString::fromStdString(f.function->Name()) : QString();
-            TVarRow h;
-            h.heading = true;
-            h.frameKey = QString("%1|%2").arg(n - 1 - k).arg(fn);
-            const bool folded = foldedFrames.contains(h.frameKey);
-            if (f.function) {
-                const QString call = CallText(f.callLine, fn);
-                h.name = (folded ? kFoldedMark : kOpenMark) + call;
-                h.value = QString("Zeile %1").arg(f.callLine + 1);
-                h.tip = call + ", aufgerufen in Zeile " + QString::number(f.callLine + 1);
-            } else {
-                h = ProgramHeading(folded);
-            }
-            h.line = f.line + 1;
-            frames.insert(h.frameKey);
-            const QString frameKey = h.frameKey;
-            rows.push_back(std::move(h));
-            for (const vexo::TVarView& v : f.vars)
-                addVar(frameKey, v.name, v.value, folded);
-        }
-    } else if (myProgram) {
-        myProgram->Variables(varViews);
-        const QString frameKey = "0|";
-        // At its very end the program has no frames left, only its own variables.
-        const bool folded = engine && foldedFrames.contains(frameKey);
-        if (engine)
-            rows.push_back(ProgramHeading(folded));
-        for (const vexo::TVarView& v : varViews)
-            addVar(frameKey, v.name, v.value, folded);
-        if (IsRunning()) {
-            frames.insert(frameKey);
-        } else {
-            TVarRow r;
-            r.name = "Return";
-            r.value = "= " + QString::fromStdString(myProgram->Return());
-            rows.push_back(std::move(r));
-        }
-    }
-    // Once the program is over, nothing counts as changed at the next start.
-    if (!IsRunning()) {
-        values.clear();
-        frames.clear();
-        for (TVarRow& r : rows)
-            r.changed = false;
-    }
-    shownValues.swap(values);
-    shownFrames.swap(frames);
-
-    lBoxCodeVars->setUpdatesEnabled(false);
-    // Rows are reused in place so that the view does not flicker or lose its scroll position.
-    const int count = static_cast<int>(rows.size());
-    while (lBoxCodeVars->topLevelItemCount() > count)
-        delete lBoxCodeVars->takeTopLevelItem(lBoxCodeVars->topLevelItemCount() - 1);
-    for (int i = 0; i < count; ++i) {
-        const TVarRow& r = rows[static_cast<size_t>(i)];
-        QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(i);
-        if (!item) {
-            item = new QTreeWidgetItem;
-            lBoxCodeVars->addTopLevelItem(item);
-        }
-        const QBrush back = r.heading ? QBrush(kHeadingBack) : r.changed ? QBrush(kChangedBack) : QBrush();
-        for (int col = 0; col < 2; ++col) {
-            const QString& text = col == 0 ? r.name : r.value;
-            if (item->text(col) != text)
-                item->setText(col, text);
-            if (item->font(col).bold() != r.heading) {
-                QFont f = item->font(col);
-                f.setBold(r.heading);
-                item->setFont(col, f);
-            }
-            if (item->background(col) != back)
-                item->setBackground(col, back);
-            // Screen readers hear what the colour shows.
-            const QString said = r.changed ? text + QString::fromUtf8(" (geändert)") : QString();
-            if (item->data(col, Qt::AccessibleTextRole).toString() != said)
-                item->setData(col, Qt::AccessibleTextRole, said.isEmpty() ? QVariant() : QVariant(said));
-        }
-        if (item->isHidden() != r.hidden)
-            item->setHidden(r.hidden);
-        if (item->data(0, kFrameKeyRole).toString() != r.frameKey) {
-            item->setData(0, kFrameKeyRole, r.frameKey);
-            item->setToolTip(0, r.tip);
-            item->setToolTip(1, r.tip);
-        }
-        if (item->data(0, Qt::UserRole).toInt() != r.line)
-            item->setData(0, Qt::UserRole, r.line);
-    }
-    lBoxCodeVars->setUpdatesEnabled(true);
-}
-
-void TfrmVexoIDE::ProgramEnding(vexo::TProgram* sender)
-{
-    // Once it has ended, the program's variables are gone; the view keeps them as they were at its
-    // end (as after a fault) until the next start or a change of the text.
-    if (sender != myProgram.get() || replaying || keepVarView)
-        return;
-    RefreshVariables();
-    keepVarView = true;
-}
-
-void TfrmVexoIDE::ShowReturnRow()
-{
-    const QString value = "= " + QString::fromStdString(myProgram ? myProgram->Return() : std::string());
-    const int last = lBoxCodeVars->topLevelItemCount() - 1;
-    QTreeWidgetItem* item = last >= 0 ? lBoxCodeVars->topLevelItem(last) : nullptr;
-    if (!item || !item->data(0, kReturnRole).toBool()) {
-        item = new QTreeWidgetItem({"Return", value});
-        item->setData(0, kReturnRole, true);
-        lBoxCodeVars->addTopLevelItem(item);
-    }
-    item->setText(1, value);
-}
-
-void TfrmVexoIDE::ClearVariableView()
-{
-    keepVarView = false;
-    shownValues.clear();
-    shownFrames.clear();
-    lBoxCodeVars->clear();
-}
-
-void TfrmVexoIDE::ShowVariable(const QString& name)
-{
-    // The row the last step changed, where the name stands in several frames.
-    QTreeWidgetItem* found = nullptr;
-    for (int i = 0; i < lBoxCodeVars->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(i);
-        if (item->isHidden() || item->text(0) != name || !item->data(0, kFrameKeyRole).toString().isEmpty())
-            continue;
-        if (!found || item->background(0) == QBrush(kChangedBack))
-            found = item;
-        if (item->background(0) == QBrush(kChangedBack))
-            break;
-    }
-    if (!found)
-        return;
-    lBoxCodeVars->setCurrentItem(found);
-    lBoxCodeVars->scrollToItem(found);
-}
-
 void TfrmVexoIDE::VarViewHeadingClicked(int row, bool fold)
 {
-    if (row < 0 || row >= lBoxCodeVars->topLevelItemCount())
-        return;
-    QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(row);
-    const QString key = item->data(0, kFrameKeyRole).toString();
-    if (key.isEmpty())
-        return;
-    if (fold) {
-        if (!foldedFrames.remove(key))
-            foldedFrames.insert(key);
-        RefreshVariables();
-        return;
-    }
-    // Where that frame stands; what executes next stays as it is.
-    const int line = item->data(0, Qt::UserRole).toInt();
-    if (IsRunning() && !doRun && line > 0)
-        debugPlugin->setFrameLine(line);
+    varPanel->HeadingClicked(row, fold);
 }
 
 int TfrmVexoIDE::FrameMarkedLine() const
@@ -575,7 +351,7 @@ int TfrmVexoIDE::FrameMarkedLine() const
 
 QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
 {
-    if (!IsRunning() || doRun || name.isEmpty() || line < 1 || !myProgram)
+    if (session->State() != vexo::TRunState::paused || name.isEmpty() || line < 1 || !session->Program())
         return QString();
     // The function whose body holds the line: the nearest header above, unless an endfunction
     // comes first.
@@ -596,8 +372,8 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
     std::string value;
     bool found = false;
     const vexo::TDeclaration* decl = nullptr;
-    if (vexo::TCompiledEngine* engine = CompiledEngine()) {
-        engine->Frames(frameViews);
+    if (session->HasFrames()) {
+        session->Frames(frameViews);
         // The innermost active call of that function; the program for a line outside every function.
         for (const vexo::TFrameView& f : frameViews) {
             const bool match = function.isEmpty() ? f.function == nullptr
@@ -618,7 +394,7 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
         }
     } else {
         // The tree walker knows no frames: the first live variable of that name.
-        myProgram->Variables(varViews);
+        session->Variables(varViews);
         for (const vexo::TVarView& v : varViews)
             if (v.name == wanted) {
                 value = v.value;
@@ -629,7 +405,7 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
     if (!found)
         return QString();
     if (!decl && function.isEmpty())
-        decl = myProgram->FindDeclaration(wanted);
+        decl = ParsedProgram()->FindDeclaration(wanted);
     QString text = name;
     if (decl) {
         const std::string_view type = vexo::TypeName(decl->ValueType());
@@ -640,7 +416,7 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
 
 void TfrmVexoIDE::VariableHover(int position, int x, int y)
 {
-    if (!IsRunning() || doRun || position < 0)
+    if (session->State() != vexo::TRunState::paused || position < 0)
         return;
     const QPoint at(x, y);
     const QString word = MemoCode->wordAtPoint(at);
@@ -654,40 +430,26 @@ void TfrmVexoIDE::VariableHover(int position, int x, int y)
 
 void TfrmVexoIDE::StopOnChanged()
 {
-    stopEvents = 0;
-    stopValues.clear();
+    // The ticked entries go to the session, which halts the run at them.
+    unsigned events = 0;
+    std::vector<std::string> names;
     for (int i = 0; i < lBoxStopOn->count(); ++i) {
         const QListWidgetItem* item = lBoxStopOn->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
         const int e = item->data(Qt::UserRole).toInt();
         if (e == static_cast<int>(vexo::TRunEvent::valueChanged))
-            stopValues << item->data(kFrameKeyRole).toString();
+            names.push_back(item->data(kFrameKeyRole).toString().toStdString());
         else
-            stopEvents |= 1u << e;
+            events |= 1u << e;
     }
-    const int ticked = static_cast<int>(std::popcount(stopEvents)) + static_cast<int>(stopValues.size());
+    for (unsigned e = 0; e < static_cast<unsigned>(vexo::RunEventCount); ++e)
+        if (static_cast<int>(e) != static_cast<int>(vexo::TRunEvent::valueChanged))
+            session->SetHaltOn(static_cast<vexo::TRunEvent>(e), (events >> e) & 1u);
+    const int ticked = static_cast<int>(std::popcount(events)) + static_cast<int>(names.size());
+    session->SetWatched(std::move(names));
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsStopOn),
                          ticked == 0 ? QString("Anhalten bei") : QString("Anhalten bei (%1)").arg(ticked));
-    UpdateEventListeners();
-}
-
-void TfrmVexoIDE::UpdateEventListeners()
-{
-    ListenToGameEvents(stopEvents != 0);
-    if (!myProgram)
-        return;
-    std::vector<std::string> names;
-    for (const QString& n : stopValues)
-        names.push_back(n.toStdString());
-    if (names.empty())
-        myProgram->OnRunEvent = nullptr;
-    else
-        myProgram->OnRunEvent = [this](vexo::TRunEvent e, const std::string& detail) { RunEventRaised(e, detail); };
-    // The engine compares watched values after every step; with none it does nothing.
-    if (IsRunning())
-        if (vexo::TCompiledEngine* engine = CompiledEngine())
-            engine->Watch(names);
 }
 
 void TfrmVexoIDE::SetStopOn(vexo::TRunEvent event, bool on, const QString& name)
@@ -736,10 +498,10 @@ void TfrmVexoIDE::FillStopOnVariables()
         for (int i = 0; i < code.Declarations().Count(); ++i)
             names << QString::fromStdString(code.Declarations().GetDeclaration(i)->Name());
     };
-    if (myProgram) {
-        add(*myProgram);
-        for (int i = 0; i < myProgram->FunctionList().Count(); ++i)
-            if (auto* f = myProgram->FunctionList().GetItems(i); IsUserFunction(f)) {
+    if (vexo::TProgram* program = ParsedProgram()) {
+        add(*program);
+        for (int i = 0; i < program->FunctionList().Count(); ++i)
+            if (auto* f = program->FunctionList().GetItems(i); IsUserFunction(f)) {
                 for (int p = 0; p < f->Parameter().Count(); ++p)
                     names << QString::fromStdString(f->Parameter().GetDeclaration(p)->Name());
                 add(*f);
@@ -759,6 +521,7 @@ void TfrmVexoIDE::FillStopOnVariables()
 void TfrmVexoIDE::RefreshBreakpointList()
 {
     vexo::TIdList& bps = debugPlugin->Breakpoints();
+    HandSessionBreakpoints();
     while (lBoxBreaks->count() < bps.Count())
         lBoxBreaks->addItem(QString());
     while (lBoxBreaks->count() > bps.Count())

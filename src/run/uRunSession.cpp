@@ -12,6 +12,13 @@
 namespace vexo {
 
 namespace {
+// The first `max` bytes of a text, not cut inside a character, and how long it was.
+std::string CutText(const std::string& text, std::size_t max) {
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + " … (" + std::to_string(text.size()) + " Bytes insgesamt)";
+}
+
 // The board a game starts on until the program sizes its own, as in the window's game view.
 constexpr int kStdCols = 10;
 constexpr int kStdRows = 16;
@@ -38,7 +45,7 @@ TRunSession::TRunSession() : clock(std::make_unique<TClock>(*this)), world(std::
         if (replaying) return;
         const long long step = StepUnderWay();
         if (ProgramRunning()) {
-            messages.push_back({step, text});
+            messages.push_back({step, text.size() <= kMaxMessageBytes ? text : CutText(text, kMaxMessageBytes)});
             if (messages.size() > kMessageHistory) messages.pop_front();
         }
         report([&](TRunListener& l) { l.Message(step, text); });
@@ -52,6 +59,7 @@ TRunSession::~TRunSession() {
         prog->OnCodeError = nullptr;
         prog->OnStateChanged = nullptr;
         prog->OnRunEvent = nullptr;
+        prog->OnEnding = nullptr;
     }
     timeline.reset();
     prog.reset();
@@ -87,6 +95,19 @@ void TRunSession::SetSource(std::vector<std::string> lines) {
     errors.clear();
     warnings.clear();
     lineNumbers.clear();
+    setState(TRunState::idle);
+}
+
+void TRunSession::ClearWorld() {
+    if (ProgramRunning()) return;
+    closeRun();
+    recording = false;
+    resetWorld(world->Seed());
+    haveTick = false;
+}
+
+void TRunSession::CloseRun() {
+    closeRun();
     setState(TRunState::idle);
 }
 
@@ -162,7 +183,9 @@ void TRunSession::updateEventHooks() {
     if (watched.empty()) prog->OnRunEvent = nullptr;
     else
         prog->OnRunEvent = [this](TRunEvent e, const std::string& detail) {
-            if (!replaying) eventRaised(e, detail, prog->CurrentLine());
+            // A watched local whose call has returned is gone, not changed.
+            if (replaying || (e == TRunEvent::valueChanged && !isLive(detail))) return;
+            eventRaised(e, detail, prog->CurrentLine());
         };
 }
 
@@ -188,13 +211,20 @@ void TRunSession::armWatches() {
     }
 }
 
+bool TRunSession::isLive(const std::string& name) const {
+    prog->Variables(treeVars);
+    for (const TVarView& v : treeVars)
+        if (v.name == name) return true;
+    return false;
+}
+
 void TRunSession::lineReported(int line) {
     if (reportLines) report([line](TRunListener& l) { l.Line(line); });
     // Start runs the first statement even where a breakpoint stands.
     if (starting || replaying || !IsBreakpoint(line)) return;
     // A call whose body is done reports its calling line again, though that statement does not
     // come anew; stepping over or out of it must not halt there.
-    if (stepDepth >= 0 && returnPending(line)) return;
+    if (stepDepth >= 0 && returnPending()) return;
     requestHalt(THaltReason::breakpoint, line);
 }
 
@@ -255,6 +285,7 @@ void TRunSession::closeRun() {
         prog->OnCodeError = nullptr;
         prog->OnStateChanged = nullptr;
         prog->OnRunEvent = nullptr;
+        prog->OnEnding = nullptr;
         if (ProgramRunning()) {
             prog->stop();
             prog->Finish();
@@ -312,6 +343,10 @@ bool TRunSession::begin() {
         }
         report([&e](TRunListener& l) { l.RunError(e); });
     };
+    // Once the program is over its variables are released; what they held at its end stays in view.
+    prog->OnEnding = [this](TProgram*) {
+        if (!replaying && !keepView) keepFaultView();
+    };
     prog->OnStateChanged = [this](TProgram* p) {
         // The step that ended the program cannot be stood after.
         if (p->State() == TProgramState::finished && inSteps && !replaying) limitHistory(StepUnderWay() - 1);
@@ -355,6 +390,19 @@ void TRunSession::Stop() {
     prog->stop();
     prog->Finish();
     endRun(TEndKind::stopped);
+}
+
+void TRunSession::Abort(const std::string& text) {
+    if (!ProgramRunning() || inSteps) return;
+    resetStepDepth();
+    faulted = true;
+    const TRunFault f{position, prog->CurrentLine(), text, false};
+    lastFault = f;
+    keepFaultView();
+    report([&f](TRunListener& l) { l.Fault(f); });
+    prog->stop();
+    prog->Finish();
+    endRun(TEndKind::fault);
 }
 
 void TRunSession::endRun(TEndKind kind) {
@@ -429,12 +477,10 @@ void TRunSession::StepOut() {
     setState(TRunState::running);
 }
 
-bool TRunSession::returnPending(int line) const {
+bool TRunSession::returnPending() const {
     // A call's body is done and its return is the next step: the engine reports the calling line
     // though the callee's frame is still the innermost.
-    if (!vm || vm->Depth() < 2) return false;
-    vm->Frames(frameScratch);
-    return !frameScratch.empty() && frameScratch.front().line != line;
+    return vm && vm->ReturnPending();
 }
 
 bool TRunSession::depthReached() {
@@ -443,7 +489,7 @@ bool TRunSession::depthReached() {
     // only its end is left, and that is run too.
     if (stepDepth < 0 || !vm || !ProgramRunning()) return false;
     const int line = prog->CurrentLine();
-    return vm->Depth() <= stepDepth && line >= 0 && !returnPending(line);
+    return vm->Depth() <= stepDepth && line >= 0 && !returnPending();
 }
 
 namespace {
@@ -533,14 +579,17 @@ void TRunSession::treeSteps(long long count, bool& going) {
         prog->Variables(treeVars);
         for (std::size_t i = 0; i < watched.size() && i < treeWatchValues.size(); ++i) {
             std::string now;
+            bool live = false;
             for (const TVarView& v : treeVars)
                 if (v.name == watched[i]) {
                     now = v.value;
+                    live = true;
                     break;
                 }
             if (now == treeWatchValues[i]) continue;
             treeWatchValues[i] = std::move(now);
-            eventRaised(TRunEvent::valueChanged, watched[i], lineBefore);
+            // A watched local whose call has returned is gone, not changed.
+            if (live) eventRaised(TRunEvent::valueChanged, watched[i], lineBefore);
         }
     }
 }

@@ -131,6 +131,12 @@ public:
     // ---- set-up ---------------------------------------------------------------------------
     // A new text: the run and its history go, the session is idle.
     void SetSource(std::vector<std::string> lines);
+    // The world as a new game finds it, with nothing read from the clock (a front end's new file);
+    // only while no program is under way.
+    void ClearWorld();
+    // The run and its history go quietly (a front end whose text changed under them); the parse of
+    // the text stays, and so does the world as the run left it. The session is idle.
+    void CloseRun();
     const std::vector<std::string>& Source() const { return source; }
     // For the runs that start from now on; the tree also runs what the compiler does not take.
     void SetEngine(TEngineKind kind) { engineKind = kind; }
@@ -188,6 +194,9 @@ public:
     // be. Rapid requests (dragging the timeline) are the front end's to coalesce.
     bool GoToStep(long long step);
     void Stop();
+    // Ends the run between slices as a fault on the statement it stands on would, with `text` (a
+    // front end's limit, such as its memory budget): Fault, then Ended(fault).
+    void Abort(const std::string& text);
     // A key of the learner: before the next step. At an earlier step of the history it drops the
     // recorded future (ask KeyDropsFuture first).
     TKeyOutcome PressKey(TKey key);
@@ -226,8 +235,8 @@ public:
     bool HasFrames() const { return vm != nullptr; }
     // The compiled engine of the run (null on the tree), for tools that replay its history.
     const TCompiledEngine* CompiledEngine() const { return vm; }
-    // The active calls, innermost first, the program last. After a fault: the calls as the fault
-    // met them.
+    // The active calls, innermost first, the program last. Once the run is over (its end, an error,
+    // a fault, Stop): the calls and variables as they were when it ended, until the next start.
     void Frames(std::vector<TFrameView>& out) const;
     // The live variables, the program's first.
     void Variables(std::vector<TVarView>& out) const;
@@ -241,6 +250,8 @@ public:
     // The messages of the run with the step that sent each (the newest kMessageHistory).
     const std::deque<TRunMessage>& Messages() const { return messages; }
     static constexpr std::size_t kMessageHistory = 200000;
+    // A longer message is kept cut (the report still carries it whole).
+    static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
     // How many of them were sent up to `step`.
     std::size_t MessagesUpTo(long long step) const;
     const TTimeline* History() const { return timeline.get(); }
@@ -281,12 +292,14 @@ private:
     std::uint32_t readClock();
     void lineReported(int line);
     void eventRaised(TRunEvent event, const std::string& detail, int line);
+    // Whether a variable of that name is alive at the step under way.
+    bool isLive(const std::string& name) const;
     void requestHalt(THaltReason reason, int line, std::string caption = std::string());
     long long advance(long long count);
     long long runBatch(long long count);
     void treeSteps(long long count, bool& going);
     bool depthReached();
-    bool returnPending(int line) const;
+    bool returnPending() const;
     void afterSteps(long long from);
     void pauseWith(const THalt& h);
     bool goTo(long long step, THaltReason reason);
@@ -355,7 +368,6 @@ private:
     // Watched values on the tree, compared after every step.
     std::vector<std::string> treeWatchValues;
     mutable std::vector<TVarView> treeVars;
-    mutable std::vector<TFrameView> frameScratch;
 };
 
 // German digit grouping, as the window shows step numbers ("1.234.567").

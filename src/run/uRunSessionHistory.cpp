@@ -218,7 +218,8 @@ int TRunSession::CurrentLine() const {
 
 void TRunSession::Frames(std::vector<TFrameView>& out) const {
     if (keepView) {
-        if (!keptFrames.empty() || vm) {
+        // At its very end the program has no calls left, only its own variables.
+        if (!keptFrames.empty()) {
             out = keptFrames;
             return;
         }

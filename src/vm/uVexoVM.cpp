@@ -72,6 +72,7 @@ public:
     void Restore(const TVmSnapshot& s) override { st = static_cast<const TSnapshot&>(s).state; }
     void Frames(std::vector<TFrameView>& out) const override;
     int Depth() const override { return static_cast<int>(st.frames.size()); }
+    bool ReturnPending() const override;
     void SetStopDepth(int depth) override { stopDepth = depth; }
     void Watch(const std::vector<std::string>& names) override;
     std::string Listing() const override { return ListImage(img); }
@@ -523,6 +524,11 @@ int TVm::CurrentLine() const {
         if (line >= 0) return line;
     }
     return -1;
+}
+
+bool TVm::ReturnPending() const {
+    if (st.frames.size() < 2 || st.pc < 0 || st.pc >= static_cast<int>(img.code.size())) return false;
+    return img.code[static_cast<std::size_t>(st.pc)].op == Op::Ret;
 }
 
 bool TVm::SlotText(int slot, std::string& text) const {

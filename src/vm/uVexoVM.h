@@ -51,6 +51,8 @@ public:
     virtual void Frames(std::vector<TFrameView>& out) const = 0;
     // How many frames are active (1: only the program's).
     virtual int Depth() const = 0;
+    // Whether the innermost call's body is done and its return is the next step.
+    virtual bool ReturnPending() const = 0;
     // Steps end (as by Interrupt) after a step that leaves at most `depth` frames; -1: never.
     virtual void SetStopDepth(int depth) = 0;
     // Variables whose changes of value are reported (TRunEvent::valueChanged, with the name) after

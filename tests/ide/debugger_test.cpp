@@ -118,7 +118,7 @@ private:
     QString valueOf(const std::string& name) const
     {
         std::vector<vexo::TVarView> vars;
-        w->program()->Variables(vars);
+        w->Session().Variables(vars);
         for (const auto& v : vars)
             if (v.name == name)
                 return QString::fromStdString(v.value);
@@ -375,7 +375,7 @@ void DebuggerTest::gameEventsHalt()
     QVERIFY(items("lBoxStopOn").contains(caption));
     w->action("AcStep")->trigger();
     // A key waits for the program to read it.
-    w->game()->PressKey(vexo::kLeft);
+    w->Session().PressKey(vexo::kLeft);
     w->SetSpeed(speed);
     w->action("AcStart")->trigger();
     QVERIFY(waitPaused());

@@ -260,7 +260,8 @@ void RecoveryTest::windowWritesAfterPauseAndBeforeRun()
     QVERIFY(std::abs(c.writtenAt - TRecoveryCopy::Now()) < 60);
     // A run writes the text it runs before its first step, without waiting for the pause.
     w->editor()->setText("message(\"zwei\");\n");
-    w->StartProgram();
+    w->action("AcStep")->trigger();
+    QVERIFY(w->IsRunning());
     QVERIFY(TRecoveryCopy::Parse(FileBytes(copy).toStdString(), c));
     QCOMPARE(c.text, std::string("message(\"zwei\");\n"));
 }

@@ -404,7 +404,7 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     // The value of i as the program holds it.
     auto valueOfI = [&] {
         std::vector<vexo::TVarView> vars;
-        w->program()->Variables(vars);
+        w->Session().Variables(vars);
         for (const auto& v : vars)
             if (v.name == "i")
                 return QString::fromStdString(v.value);
@@ -442,17 +442,18 @@ void WindowTest::delayIsKept()
     QCOMPARE(w->Delay(), delay);
     w->action("AcStart")->trigger();
     QVERIFY(w->IsRunning());
-    // The time between two line reports is one wait plus one statement.
-    std::vector<qint64> stamps;
-    QElapsedTimer clock;
-    clock.start();
-    auto report = std::move(w->program()->OnLineNumber);
-    w->program()->OnLineNumber = [&](vexo::TProgram* p, int ind) {
-        stamps.push_back(clock.elapsed());
-        report(p, ind);
-    };
+    // The time between two steps the session reports is one wait plus one statement.
+    struct TStamps final : vexo::TRunListener {
+        std::vector<qint64> stamps;
+        QElapsedTimer clock;
+        void Stepped(long long, long long) override { stamps.push_back(clock.elapsed()); }
+    } steps;
+    std::vector<qint64>& stamps = steps.stamps;
+    steps.clock.start();
+    w->Session().Subscribe(&steps);
     QTRY_VERIFY_WITH_TIMEOUT(stamps.size() >= 12, 12 * delay + 5000);
     w->action("AcStop")->trigger();
+    w->Session().Unsubscribe(&steps);
     std::vector<qint64> gaps;
     for (size_t k = 2; k < stamps.size(); ++k)
         gaps.push_back(stamps[k] - stamps[k - 1]);
@@ -522,7 +523,8 @@ void WindowTest::runTimeErrorListed()
 {
     setCode("int a = 1;\n\n\n\na = 2;\n");
     w->action("AcStep")->trigger();
-    w->program()->Error(4, "kaputt");
+    // The program reports a run-time error as a statement would.
+    const_cast<vexo::TProgram*>(w->program())->Error(4, "kaputt");
     QCOMPARE(items("lBoxErrors"), QStringList{"Fehler in Zeile 5: kaputt"});
     QCOMPARE(pageCaption("tsErrors"), QString("Fehler (1)"));
     w->action("AcStep")->trigger();
@@ -723,7 +725,7 @@ void WindowTest::virtualStoneOutline()
     w->SetSpeed(100);
     w->action("AcStart")->trigger();
     QVERIFY(waitIdle());
-    vexo::TSandboxBrixel* sb = w->game();
+    const vexo::TSandboxBrixel* sb = w->game();
     // A cell of the virtual stone that the falling stone does not cover.
     QPoint cell(-1, -1);
     for (int r = 0; r < 16 && cell.x() < 0; ++r)
@@ -743,8 +745,8 @@ void WindowTest::virtualStoneOutline()
 
 void WindowTest::keysOnlyWhileRunning()
 {
-    vexo::TSandboxBrixel* sb = w->game();
-    sb->PressKey(vexo::kNone);
+    const vexo::TSandboxBrixel* sb = w->game();
+    QCOMPARE(w->Session().PressKey(vexo::kLeft), vexo::TKeyOutcome::noRun);
     QVERIFY(!enabled("AcLeft"));
     w->action("AcLeft")->trigger();
     QCOMPARE(sb->LastKey(), vexo::kNone);
@@ -1058,7 +1060,7 @@ void WindowTest::newTextClearsTheOldRun()
     QCOMPARE(pageCaption("tsMsg"), QString("Meldungen"));
     QCOMPARE(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText(), QString());
     QVERIFY(VarColumn(w, 0).isEmpty());
-    vexo::TSandboxBrixel* sb = w->game();
+    const vexo::TSandboxBrixel* sb = w->game();
     for (int r = 0; r < sb->Field.RowCount(); ++r)
         for (int c = 0; c < sb->Field.ColCount(); ++c)
             QVERIFY(sb->Field.GetCell(c, r)->Color == vexo::clWhite && !sb->Stone.isStone(c, r));

@@ -363,6 +363,92 @@ TEST(Session, FaultEndsTheRunOnItsStatement) {
 
 // Every step reached by going back, forth and to a step of the timeline shows exactly what the live
 // run showed there: calls, board, stone, values, the clock as read, the messages.
+// However a run ends, its variables stay in view as they were at its end, the calls with them,
+// until the next start; a changed text drops the run but keeps its parse; a new file gets a new
+// game's board.
+// A watched local halts where a call gives it a value, not where the call returns and it goes.
+TEST(Session, WatchedLocalHaltsOnlyWhileItLives) {
+    const char* const code =
+        "function f(int n): int\n"  // 1
+        "   int w = n;\n"           // 2
+        "   result = w;\n"          // 3
+        "endfunction\n"             // 4
+        "int a = f(1);\n"           // 5
+        "a = f(2);\n";              // 6
+    for (TEngineKind engine : {TEngineKind::vm, TEngineKind::tree}) {
+        SCOPED_TRACE(engine == TEngineKind::tree ? "Baum" : "VM");
+        TFixture f(code, engine);
+        f.s.SetWatched({"w"});
+        f.s.Start();
+        std::vector<int> lines;
+        for (int i = 0; i < 10 && f.s.State() != TRunState::ended; ++i) {
+            f.runOn(1);
+            if (f.s.State() == TRunState::paused) {
+                lines.push_back(f.log.halts.back().line + 1);
+                f.s.Start();
+            }
+        }
+        EXPECT_EQ(lines, (std::vector<int>{2, 2}));
+    }
+}
+
+TEST(Session, VariablesStayAtEveryEnd) {
+    struct TCase {
+        const char* name;
+        const char* code;
+        TEngineKind engine;
+        bool stop;
+        TEndKind kind;
+        const char* view;
+    };
+    const TCase cases[] = {
+        {"end", "int a = 2;\nint b = a * 3;\n", TEngineKind::vm, false, TEndKind::finished, " [:-1 a=2 b=6]"},
+        {"end on the tree", "int a = 2;\nint b = a * 3;\n", TEngineKind::tree, false, TEndKind::finished, " [:-1 a=2 b=6]"},
+        {"exit in a function",
+         "function f(int n): int\n   int k = n + 1;\n   exit();\nendfunction\nint a = 4;\na = f(a);\n",
+         TEngineKind::vm, false, TEndKind::finished, " [exit:-1 result=] [f:2 result= n=4 k=5] [:5 a=4]"},
+        {"stop", "int a = 0;\nwhile (true)\n   a = 1;\nendwhile\n", TEngineKind::vm, true, TEndKind::stopped,
+         " [:2 a=1]"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFixture f(c.code, c.engine);
+        ASSERT_TRUE(f.s.Start());
+        f.s.RunSlice(c.stop ? 40 : 1000);
+        if (c.stop) f.s.Stop();
+        ASSERT_EQ(f.s.State(), TRunState::ended);
+        EXPECT_EQ(f.s.End().kind, c.kind);
+        std::vector<TFrameView> frames;
+        f.s.Frames(frames);
+        std::string shown;
+        for (const TFrameView& fr : frames) {
+            shown += " [" + (fr.function ? fr.function->Name() : std::string()) + ':' + std::to_string(fr.line);
+            for (const TVarView& v : fr.vars) shown += ' ' + v.name + '=' + v.value;
+            shown += ']';
+        }
+        EXPECT_EQ(shown, c.view);
+        // A changed text: no run, no history, the parse and the board as they were.
+        f.s.CloseRun();
+        EXPECT_EQ(f.s.State(), TRunState::idle);
+        EXPECT_EQ(f.s.HistoryLast(), -1);
+        EXPECT_NE(f.s.Program(), nullptr);
+        std::vector<TVarView> vars;
+        f.s.Variables(vars);
+        EXPECT_TRUE(vars.empty());
+    }
+    // A new file: a new game's board, with no stone and nothing read from the clock.
+    TFixture f("init(10, 16);\nnextStone();\nnextStone();\nint t = zTicks();\n");
+    f.s.Start();
+    f.runOn();
+    ASSERT_TRUE(f.s.Game().Stone.getStone() != 0 || f.s.GameValues().zTicks != 0);
+    f.s.SetSource(Lines("int a = 1;\n"));
+    EXPECT_EQ(f.s.Program(), nullptr);
+    f.s.ClearWorld();
+    EXPECT_EQ(f.s.GameValues().zTicks, 0);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 10; ++c) EXPECT_FALSE(f.s.Game().Stone.isStone(c, r));
+}
+
 TEST(Session, BackAndForthShowWhatTheLiveRunShowed) {
     TFixture f(kClockGame);
     const int steps = 120;
