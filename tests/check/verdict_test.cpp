@@ -122,8 +122,11 @@ TEST_F(FixtureClass, EverySubmissionGetsItsVerdict) {
         EXPECT_EQ(results[i].FirstFailure(task).rfind(rows[i].first, 0), 0u)
             << rows[i].name << ": " << results[i].FirstFailure(task);
     }
-    // The program that eats memory is stopped by the limit, whichever way it ends.
-    EXPECT_NE(Of("greta.vc").FirstFailure(task).find("Speicher"), std::string::npos) << Of("greta.vc").FirstFailure(task);
+    // The program that eats memory is stopped by a limit, whichever way it ends: the memory limit of
+    // the child, or the text limit where the child runs without one (under the address sanitizer).
+    const std::string greta = Of("greta.vc").FirstFailure(task);
+    EXPECT_TRUE(greta.find("Speicher") != std::string::npos || greta.find("Text zu lang: mehr als 64 MiB") != std::string::npos)
+        << greta;
     // Runs are the same as in this process: the endless loop used exactly its steps.
     EXPECT_EQ(Of("dana.vc").cases[0].run.outcome.steps, 100000);
     EXPECT_EQ(Of("anna.vc").cases[0].run.output, (std::vector<std::string>{"1", "2", "3"}));
