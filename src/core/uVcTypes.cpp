@@ -1,6 +1,8 @@
 // Readers, writers and type rules of VexoCode's value texts.
 #include "uVcTypes.h"
 
+#include "uVcRound.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -195,11 +197,8 @@ void digits15Exact(double ax, char* digits, int& nd, int& E) {
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 }
 
-// Exact powers of ten: 10^22 is the largest that a double holds exactly.
-constexpr int maxExactPow10 = 22;
-constexpr double pow10d[maxExactPow10 + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using round15::maxExactPow10;
+using round15::pow10d;
 
 // The exact error a × 10^k - hi of the rounded product hi = a × 10^k. A fused multiply-add gives it
 // in one instruction. The baseline x86-64 target has none, and std::fma there is a library call
@@ -262,10 +261,7 @@ inline bool roundScaled(double ax, double& n, int& k) {
         // The rounded y on an end, 10^14 or 10^15, is as good as inside: the digits come out the same.
         if (y > 1e15) { --k; continue; }
         if (y < 1e14) { ++k; continue; }
-        // Adding 2^52 leaves no bits below the point: the hardware rounds y to a whole number, on a
-        // half to the even one.
-        constexpr double shift = 4503599627370496.0;
-        n = (y + shift) - shift;
+        n = round15::roundToWhole(y);
         if (std::fabs(y - n) == 0.5) {  // on a half: the exact value may lie just above or below it
             const int errSign = roundingErrorSign(ax, k, y);
             if (errSign != 0) n = y + 0.5 * errSign;
@@ -382,6 +378,8 @@ void FloatToValue(double x, std::string& out) {
 }
 
 double FloatReadBack(double x) {
+    double r;
+    if (round15::readBackFast(x, r)) return r;
     if (!std::isfinite(x) || x == 0) return x == 0 ? 0.0 : x;
     const double ax = std::fabs(x);
     if (ax < 1e15 && ax == static_cast<double>(static_cast<std::int64_t>(ax))) return x;
