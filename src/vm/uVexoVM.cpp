@@ -412,8 +412,8 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
 #define VM_BOUNDARY_Result(name)
 #define VM_STEP_ON(startLabel)                                                              \
     do {                                                                                    \
-        st.pc = pc;                                                                         \
         if (!plain || done >= count || interrupted || prog.stopRequested()) goto stepDone;  \
+        st.pc = pc;                                                                         \
         ++done;                                                                             \
         goto startLabel;                                                                    \
     } while (0)
