@@ -199,48 +199,7 @@ void digits15Exact(double ax, char* digits, int& nd, int& E) {
 
 using round15::maxExactPow10;
 using round15::pow10d;
-
-// The exact error a × 10^k - hi of the rounded product hi = a × 10^k. A fused multiply-add gives it
-// in one instruction. The baseline x86-64 target has none, and std::fma there is a library call
-// (done in software on processors without the instruction); instead both factors are split into
-// halves of at most 26 bits, whose partial products are all exact (the halves of the powers of ten
-// are worked out at compile time). The split must not be built where the instruction exists: the
-// compiler may fuse its multiplications and additions, and then the error comes out wrong.
-#if defined(__FMA__) || defined(__aarch64__)
-inline double productError(double a, int k, double hi) { return std::fma(a, pow10d[k], -hi); }
-#else
-struct Halves {
-    double hi, lo;
-};
-constexpr Halves split(double a) {
-    const double t = a * 134217729.0;  // 2^27 + 1
-    const double hi = t - (t - a);
-    return {hi, a - hi};
-}
-constexpr std::array<Halves, maxExactPow10 + 1> pow10Halves = [] {
-    std::array<Halves, maxExactPow10 + 1> h{};
-    for (int k = 0; k <= maxExactPow10; ++k) h[static_cast<size_t>(k)] = split(pow10d[k]);
-    return h;
-}();
-inline double productError(double a, int k, double hi) {
-    const Halves x = split(a), y = pow10Halves[static_cast<size_t>(k)];
-    return ((x.hi * y.hi - hi) + x.lo * y.hi + x.hi * y.lo) + x.lo * y.lo;
-}
-#endif
-
-// The sign (-1, 0 or +1) of what the rounding left out of y = ax × 10^k, for |k| <= 22 and y in
-// 10^14..10^15, where nothing under- or overflows. For k < 0 it is the sign of the exact remainder
-// of the division: ax = y × 10^-k + rest.
-int roundingErrorSign(double ax, int k, double y) {
-    double err;
-    if (k >= 0) {
-        err = productError(ax, k, y);
-    } else {
-        const double hi = y * pow10d[-k];
-        err = (ax - hi) - productError(y, -k, hi);  // ax - hi is exact: they are so close
-    }
-    return (err > 0) - (err < 0);
-}
+using round15::roundingErrorSign;
 
 // The scaled value y = ax × 10^k, rounded, lies in [10^14, 10^15], where a double's step is 1/64 to
 // 1/8: every whole number and every half there is a double. So the rounded y tells on which side of
