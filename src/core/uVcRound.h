@@ -99,11 +99,17 @@ inline double roundToWhole(double y) {
     return (y + shift) - shift;
 }
 
-// FloatReadBack(x), that is x rounded to 15 significant digits and read back, for most x (about
-// 1e-8 <= |x| < 1e14): one correctly rounded scaling up, one rounding to a whole number, one
+// FloatReadBack(x), that is x rounded to 15 significant digits and read back, for most x (whole
+// numbers below 10^15, and about 1e-8 <= |x| < 1e14): one correctly rounded scaling up, one rounding to a whole number, one
 // correctly rounded scaling back; no text. False (r untouched) for the rest, which FloatReadBack
 // decides the general way.
 inline bool readBackFast(double x, double& r) {
+    // A whole number below 10^15 is written in full: it is its own rounding (and a zero is +0, as
+    // the text "0" reads back). Counters and halves of them are often whole.
+    if (const double ax = std::fabs(x); ax < 1e15 && roundToWhole(ax) == ax) {
+        r = x + 0.0;
+        return true;
+    }
     double y;
     int k;
     if (!scaleByTable(x, y, k)) return false;

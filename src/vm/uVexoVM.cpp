@@ -358,6 +358,8 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         TSlot* const v = st.vals.data();
         TFrame* frame = &st.frames.back();
         ++done;
+        // The steps that may follow at once, without the checks between steps.
+        long long plainSteps = plain ? count - done : 0;
         // Each instruction hands on to the next itself (threaded dispatch where the compiler has
         // label addresses, a switch elsewhere), so that the branch predictor sees each transition.
         // Both tables come from the opcode list: in the middle of a step, a boundary ends the step
@@ -410,12 +412,16 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         // ---- a boundary met in the middle of a step ----
 #define VM_BOUNDARY_Plain(name)
 #define VM_BOUNDARY_Result(name)
-#define VM_STEP_ON(startLabel)                                                              \
-    do {                                                                                    \
-        if (!plain || done >= count || interrupted || prog.stopRequested()) goto stepDone;  \
-        st.pc = pc;                                                                         \
-        ++done;                                                                             \
-        goto startLabel;                                                                    \
+// A callback during the step (a game event, a fault report) may have asked for a halt.
+#define VM_STEP_ON(startLabel)                                              \
+    do {                                                                    \
+        if (plainSteps > 0 && !interrupted && !prog.stopRequested()) {      \
+            --plainSteps;                                                   \
+            ++done;                                                         \
+            st.pc = pc;                                                     \
+            goto startLabel;                                                \
+        }                                                                   \
+        goto stepDone;                                                      \
     } while (0)
 #define VM_BOUNDARY_Statement(name) \
     mid_##name:                     \
