@@ -215,8 +215,13 @@ int TVm::leaveCall(int fnIndex) {
     // The function's slots are emptied next: their texts move out instead of being copied.
     if (v[f.result].live) v[site.result].take(v[f.result]);
     else v[site.result].clear();
-    for (std::size_t i = 0; i < f.params.size() && static_cast<int>(i) < site.argc; ++i)
-        if (f.isRef[i] && v[f.params[i]].live) v[site.args + static_cast<int>(i)].take(v[f.params[i]]);
+    // Only arguments written back to a variable are read again.
+    for (const TRefArg& r : site.refs) {
+        const auto i = static_cast<std::size_t>(r.arg);
+        if (i >= f.params.size() || !f.isRef[i]) continue;
+        TSlot& p = v[f.params[i]];
+        if (p.live) v[site.args + r.arg].take(p);
+    }
     finishFunction(f);
     st.frames.pop_back();
     writeBackRefs(site);

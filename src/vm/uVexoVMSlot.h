@@ -80,7 +80,8 @@ struct TSlot {
     void take(TSlot& o) {
         bits = o.bits;
         if (o.form & kText) {
-            if (this != &o) s.swap(o.s);
+            if (o.s.empty()) s.clear();  // the empty text of a declared value, or void
+            else if (this != &o) s.swap(o.s);
             form = o.form & ~kWritten;
         } else {
             form = 0;
