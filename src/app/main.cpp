@@ -7,17 +7,72 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fBrixelBuilderIDE.h"
 #include "uClassCheck.h"
 #include "uLogo.h"
+
+namespace {
+
+const char* const kUsage =
+    "Aufruf: brixelbuilder [DATEI]\n"
+    "        brixelbuilder --beispiel=DATEI\n"
+    "\n"
+    "Startet die Lernumgebung BrixelBuilder und öffnet DATEI (.vc oder .bxc).\n"
+    "\n"
+    "  --beispiel=DATEI  öffnet eine Kopie von DATEI: Das Original bleibt, wie es ist,\n"
+    "                    und das erste Speichern fragt nach einem Namen.\n"
+    "  -h, --help        zeigt diese Hilfe.\n"
+    "\n"
+    "BrixelBuilder braucht eine grafische Oberfläche. Ohne sie (etwa über SSH) prüft und\n"
+    "startet vexo VexoCode-Programme im Terminal: vexo --help, man vexo.\n";
+
+const char* const kNoDisplay =
+    "BrixelBuilder braucht eine grafische Oberfläche (einen Desktop), findet hier aber keine.\n"
+    "Starte es in einer Sitzung mit Desktop. Im Terminal (etwa über SSH) prüft und startet\n"
+    "vexo VexoCode-Programme ohne Fenster: vexo --help, man vexo.\n";
+
+bool Set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Qt ends the process when it finds no window system, with an English note that advises
+// reinstalling; the learner is told in German what is missing and what works without one.
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // The platform's own notes on the display it could not reach are the same news in English.
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(msg));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     // "Aufgabe prüfen" runs the cases in copies of this program, without a window.
     if (vexo::IsChildMode(argc, argv))
         return vexo::ChildMain(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
     QApplication::setApplicationName("BrixelBuilder");
     QGuiApplication::setDesktopFileName(BB_APP_ID);
     QApplication::setWindowIcon(QIcon(ProductLogo(64)));

@@ -285,7 +285,9 @@ bool TTask::Graded() const {
 }
 
 std::string TTaskError::Format() const {
-    return fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
+    std::string s = fileName;
+    if (line > 0) s.append(1, ':').append(std::to_string(line));
+    return s.append(": ").append(text);
 }
 
 bool ParseTask(const std::vector<std::string>& lines, const std::string& fileName, TTask& task,

@@ -17,6 +17,7 @@
 #include "uClassCheck.h"
 #include "uEngineCompare.h"
 #include "uHeadlessRun.h"
+#include "uRunAsk.h"
 #include "uRunRecord.h"
 #include "uTaskReport.h"
 #include "uTextCodec.h"
@@ -86,6 +87,34 @@ const char* const HelpText =
     "                    Konstanten mit Wert, Zwischenwerte als %NUMMER), vor jeder Funktion ihr\n"
     "                    Kopf; zum Lesen, nicht für Skripte: das Format kann sich ändern. Außer\n"
     "                    --hinweise sind keine weiteren Optionen erlaubt\n"
+    "  --woher NAME@SCHRITT\n"
+    "                    fragt nach dem Lauf, woher der Wert der Variablen NAME nach dem SCHRITT-ten\n"
+    "                    Schritt kommt, und folgt ihm zurück: je Glied eine Zeile \"Schritt S,\n"
+    "                    Zeile Z: NAME = WERT\", zuerst der Schritt, der NAME den Wert gab, dann\n"
+    "                    der Schritt, der die zuletzt beschriebene der dort gelesenen Variablen\n"
+    "                    beschrieb, und so fort, bis eine Anweisung keine Variable mehr liest.\n"
+    "                    NAME in einer Funktion als \"funktion.name\"; hinter dem Wert steht\n"
+    "                    \" (Parameter beim Aufruf von F)\" für einen beim Aufruf gebundenen\n"
+    "                    Parameter, \" (ref-Parameter, zurück aus F)\" für den Wert, den ein\n"
+    "                    ref-Parameter am Ende des Aufrufs zurückschreibt, \" (ref-Argument von F)\"\n"
+    "                    für eine eingebaute Funktion, \" (beim Aufruf von F angelegt)\" für ein\n"
+    "                    noch nicht gesetztes result und \" (ohne Wert angelegt)\" für eine\n"
+    "                    Deklaration ohne Wert. Schritt 0: vor der ersten Anweisung\n"
+    "  --tiefe N         höchstens N Glieder für --woher (Vorgabe 20)\n"
+    "  --meldepunkt ZEILE:AUSDRUCK\n"
+    "                    wertet den AUSDRUCK jedes Mal aus, wenn die Anweisung in ZEILE ausgeführt\n"
+    "                    wird, vor ihr, als stünde dort eine Meldung; der Programmtext bleibt, wie\n"
+    "                    er ist. Je Treffer eine Zeile \"Schritt S, Zeile Z: AUSDRUCK = WERT\"\n"
+    "                    (S: der Schritt, der die Anweisung ausführt; Texte in Anführungszeichen),\n"
+    "                    nach allen Treffern je Meldepunkt \"Meldepunkt Zeile Z (AUSDRUCK): N\n"
+    "                    Treffer\". Der Ausdruck sieht die Variablen der Zeile und darf field,\n"
+    "                    stone, zWidth, zHeight, zPosX, zPosY und kLast lesen, aber weder das Spiel\n"
+    "                    verändern noch Funktionen des Programms aufrufen; mehrfach erlaubt.\n"
+    "                    Mit --woher oder --meldepunkt gibt vexo nur die Antworten aus (mit\n"
+    "                    --replay, nachdem der Lauf sich als der aufgezeichnete erwiesen hat) und\n"
+    "                    endet mit 0; mit --record, --trace, --board oder --engine=baum sind sie\n"
+    "                    nicht erlaubt. Unbekannte Variable, Schritt hinter dem Lauf oder ein\n"
+    "                    Ausdruck, der sich nicht übersetzen lässt: Meldung und Rückgabewert 2\n"
     "\n"
     "Das Spielfeld hat 10 Spalten und 16 Reihen wie in der Entwicklungsumgebung.\n"
     "Dateien werden wie in der Entwicklungsumgebung gelesen: ein Byte-Order-Mark wählt UTF-8\n"
@@ -142,6 +171,9 @@ struct TOptions {
     // --code: the compiled instructions instead of a run; `showCodeWith` is an option given with it.
     bool showCode = false;
     std::string showCodeWith;
+    // --woher, --meldepunkt, --tiefe: questions asked of the run once it is over.
+    TRunQuestions questions;
+    bool linksGiven = false;
     // pruefe
     std::vector<std::string> submissions;
     std::string csv, html, before, earlier;
@@ -220,6 +252,35 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
             else if (name == "vm") o.run.engine = TEngineKind::vm;
             else {
                 code = usage("--engine erwartet baum oder vm, nicht \"" + name + "\"");
+                return false;
+            }
+            continue;
+        }
+        // Questions to a run: allowed with a replay, which takes every other option from its recording.
+        if (run && (a == "--woher" || a == "--meldepunkt" || a == "--tiefe")) {
+            if (i + 1 >= args.size()) {
+                code = usage("der Option " + a + " fehlt ihr Wert");
+                return false;
+            }
+            const std::string& v = args[++i];
+            std::string why;
+            bool good = true;
+            if (a == "--woher") {
+                if (!o.questions.origin.empty()) why = "--woher ist mehrfach angegeben";
+                else good = ReadOriginQuestion(v, o.questions.origin, o.questions.originStep, why);
+            } else if (a == "--meldepunkt") {
+                int line = 0;
+                std::string expression;
+                good = ReadMessagePoint(v, line, expression, why);
+                if (good) o.questions.points.emplace_back(line, expression);
+            } else {
+                unsigned long long n = 0;
+                if (!ReadCount(v, 1000000, n) || n == 0) why = "--tiefe erwartet eine ganze Zahl von 1 bis 1000000, nicht \"" + v + "\"";
+                o.questions.links = static_cast<int>(n);
+                o.linksGiven = true;
+            }
+            if (!good || !why.empty()) {
+                code = usage(why);
                 return false;
             }
             continue;
@@ -325,6 +386,23 @@ bool readOptions(const std::vector<std::string>& args, TOptions& o, int& code) {
     if (!o.replay.empty() && !o.record.empty()) {
         code = usage("--record und --replay schließen einander aus");
         return false;
+    }
+    if (o.linksGiven && o.questions.origin.empty()) {
+        code = usage("--tiefe gehört zu --woher");
+        return false;
+    }
+    if (o.questions.Any()) {
+        const char* const asked = !o.questions.origin.empty() ? "--woher" : "--meldepunkt";
+        const std::string other = !o.record.empty() ? "--record" : o.run.trace ? "--trace" : o.run.board ? "--board" : "";
+        if (o.run.engine == TEngineKind::tree) {
+            code = usage(std::string(asked) + " braucht den Verlauf der übersetzten Engine (vm); mit --engine=baum geht das nicht");
+            return false;
+        }
+        if (!other.empty()) {
+            code = usage(std::string(asked) + " gibt nur die Antworten auf die Fragen an den Lauf aus; " + other +
+                         " ist dabei nicht erlaubt");
+            return false;
+        }
     }
     if (!o.record.empty() && !o.run.stopOn.empty()) {
         code = usage("--record zeichnet Läufe ohne --stop-on auf");
@@ -440,6 +518,41 @@ int recordRun(const TOptions& o, const std::vector<std::string>& lines) {
     return outcome.exitCode;
 }
 
+// The answers of --woher / --meldepunkt, or why there are none.
+int answerQuestions(THeldOutput& answers, bool answered, const std::string& why) {
+    if (!answered) {
+        std::cerr << "vexo: " << (why.empty() ? std::string("der Lauf ließ sich nicht befragen") : why) << '\n';
+        return exUsage;
+    }
+    if (!answers.Ok()) {
+        std::cerr << "vexo: die Antworten ließen sich nicht zwischenspeichern\n";
+        return exUsage;
+    }
+    answers.Release();
+    return exOk;
+}
+
+// A run asked about afterwards: its own output is not printed, only the answers (the parser's
+// lines when the program does not parse).
+int askRun(const TOptions& o, const std::vector<std::string>& lines) {
+    TRunOptions run = o.run;
+    THeldOutput answers;
+    std::string why;
+    bool answered = false;
+    run.atEnd = [&](const TRunSession& session) {
+        answered = AskQuestions(session, o.questions, [&](const std::string& line) { answers.Add(line); }, why);
+    };
+    const TRunOutcome outcome = RunSource(lines, run, [](const std::string&) { return true; });
+    if (outcome.exitCode == exParse) {
+        for (const TMessageLine& m : outcome.parseErrors) {
+            std::cout << m.text << '\n';
+            if (o.run.hints && !m.hint.empty()) std::cout << "  Hinweis: " << m.hint << '\n';
+        }
+        return exParse;
+    }
+    return answerQuestions(answers, answered, why);
+}
+
 int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     auto refuse = [&](const std::string& why) {
         std::cerr << "vexo: Aufzeichnung \"" << o.replay << "\" nicht abspielbar: " << why << '\n';
@@ -467,7 +580,13 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
     run.maxSteps = r.maxSteps;
     run.tickMs = r.tickMs;
     run.replay = &r.inputs;
-    THeldOutput held;
+    THeldOutput held, answers;
+    std::string why;
+    bool answered = false;
+    if (o.questions.Any())
+        run.atEnd = [&](const TRunSession& session) {
+            answered = AskQuestions(session, o.questions, [&](const std::string& line) { answers.Add(line); }, why);
+        };
     std::uint64_t sum = ChecksumStart, count = 0;
     const TRunOutcome outcome = RunSource(lines, run, [&](const std::string& line) {
         held.Add(line);
@@ -482,6 +601,7 @@ int replayRun(const TOptions& o, const std::vector<std::string>& lines) {
                       std::to_string(r.exitCode) + ")");
     if (sum != r.outputSum || count != r.outputLines) return refuse("der Lauf weicht von ihr ab (andere Ausgabe)");
     if (!held.Ok()) return refuse("die Ausgabe ließ sich nicht zwischenspeichern");
+    if (o.questions.Any()) return answerQuestions(answers, answered, why);
     held.Release();
     return outcome.exitCode;
 }
@@ -506,6 +626,7 @@ int runFile(const TOptions& o) {
     if (o.showCode) return listCode(o, lines);
     if (!o.record.empty()) return recordRun(o, lines);
     if (!o.replay.empty()) return replayRun(o, lines);
+    if (o.questions.Any()) return askRun(o, lines);
     return RunSource(lines, o.run, [](const std::string& line) {
                std::cout << line << '\n';
                return true;

@@ -144,7 +144,7 @@ std::string EncodeText(std::string_view utf8, TTextEncoding enc) {
         case TTextEncoding::utf16le:
         case TTextEncoding::utf16be: {
             const bool be = enc == TTextEncoding::utf16be;
-            out = be ? "\xFE\xFF" : "\xFF\xFE";
+            out.append(be ? "\xFE\xFF" : "\xFF\xFE", 2);
             auto put = [&](char32_t u) {
                 const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
                 if (be) { out.push_back(hi); out.push_back(lo); }

@@ -313,7 +313,7 @@ void FloatToValue(double x, std::string& out, double& readBack) {
     readBack = x;
     if (std::isnan(x)) { out = "NAN"; return; }
     if (std::isinf(x)) { out = x < 0 ? "-INF" : "INF"; return; }
-    if (x == 0) { out = "0"; readBack = 0; return; }
+    if (x == 0) { out.assign(1, '0'); readBack = 0; return; }
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {  // whole numbers are written in full
         IntToValue(static_cast<std::int64_t>(x), out);
         return;
@@ -326,7 +326,7 @@ void FloatToValue(double x, std::string& out, double& readBack) {
     int k = 0;
     if (Round15Digits(ax, r, k)) roundedDigits(r, k, digits, nd, E);
     else digits15Exact(ax, digits, nd, E);
-    if (nd == 1 && digits[0] == '0') { out = "0"; readBack = 0; return; }
+    if (nd == 1 && digits[0] == '0') { out.assign(1, '0'); readBack = 0; return; }
     writeDigits(neg, digits, nd, E, out);
     readBack = digitsValue(neg, digits, nd, E);
 }

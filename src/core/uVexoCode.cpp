@@ -312,10 +312,11 @@ bool TProgram::Next() {
 }
 
 void TProgram::Finish() {
+    if (OnEnding && iState == TProgramState::running) OnEnding(this);
     if (!blockList.empty()) ++initEpoch;  // ended with statements unfinished
     const bool ranToEnd = iEngine ? iEngine->Finish() : blockList.empty();
     TCode::Finish();
-    if (ranToEnd && iReturn.empty()) iReturn = "0";
+    if (ranToEnd && iReturn.empty()) iReturn.assign(1, '0');
     for (int i = 0; i < iFunctionList.Count(); ++i) iFunctionList.GetItems(i)->Finish();
     setState(TProgramState::finished);
 }

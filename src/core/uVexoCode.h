@@ -300,6 +300,9 @@ public:
     std::function<void(TProgram* sender, int line, const std::string& msg)> OnCodeError;
     std::function<void(TProgram* sender, int ind)> OnLineNumber;
     std::function<void(TProgram* sender)> OnStateChanged;
+    // The program is about to end (its end, `exit`, an error or a stop): the last moment its
+    // variables can still be read.
+    std::function<void(TProgram* sender)> OnEnding;
     // A run event happened in the statement under way (`detail`: the watched variable's name).
     std::function<void(TRunEvent event, const std::string& detail)> OnRunEvent;
     void RaiseRunEvent(TRunEvent event, const std::string& detail = std::string()) {

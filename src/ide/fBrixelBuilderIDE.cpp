@@ -30,6 +30,11 @@
 #endif
 
 namespace {
+const char* const kBranchQuestion = "Ab hier neu spielen? Der spätere Verlauf geht verloren.";
+
+// What the game's values show before any run.
+const QStringList kStartValues = {"0", "0", "0", "0", "kNone", "0"};
+
 // The board a game starts on until the program sizes its own.
 constexpr int kStdCols = 10;
 constexpr int kStdRows = 16;
@@ -181,7 +186,8 @@ void TfrmBrixelBuilderIDE::createGameView()
         auto* a = new QAction(caption, this);
         a->setObjectName(name);
         a->setProperty("category", "Game");
-        a->setShortcut(key);
+        // Its key is a shortcut only while the program runs on (UpdateRunActions).
+        a->setProperty("gameKey", QKeySequence(key));
         a->setShortcutContext(Qt::WindowShortcut);
         a->setIcon(ActionIcon(icon));
         a->setEnabled(false);
@@ -192,8 +198,11 @@ void TfrmBrixelBuilderIDE::createGameView()
                 statusBar()->showMessage(QString::fromUtf8("Beim Abspielen einer Aufzeichnung gelten ihre Tasten."), 4000);
                 return;
             }
-            // A key pressed at an earlier step of the history starts a new one from there.
+            // A key pressed at an earlier step of the history starts a new one from there. Paused,
+            // only the buttons hand one over, and the later history is not thrown away unasked.
             if (timeline && IsRunning() && runStep < timeline->Last()) {
+                if (!runFlag() && !(ConfirmBox && ConfirmBox(kBranchQuestion)))
+                    return;
                 BranchHistory();
                 UpdateTimelineBar();
             }
@@ -223,7 +232,9 @@ void TfrmBrixelBuilderIDE::createGameView()
         b->setAccessibleName(a->property("spoken").toString());
         b->setDefaultAction(a);
         b->setFixedSize(23, 22);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, so that a paused program gets a key from the keyboard too; a click
+        // leaves the focus where it was.
+        b->setFocusPolicy(Qt::TabFocus);
         kl->addWidget(b, row, col);
     };
     keyButton(AcRotate, 0, 1);
@@ -246,7 +257,7 @@ void TfrmBrixelBuilderIDE::createGameView()
     auto* names = SysList("ListBoxSystem", {"zWidth  =", "zHeight =", "zPosX   =", "zPosY   =", "kLast   = ", "zTicks  = "});
     // Wide enough for the labels in whatever monospace font stands in for Lucida Console.
     names->setFixedWidth(std::max(81, names->fontMetrics().horizontalAdvance("kLast   = ") + 8));
-    LBoxSysVars = SysList("LBoxSysVars", {"0", "0", "0", "0", "kNone", "0"});
+    LBoxSysVars = SysList("LBoxSysVars", kStartValues);
     auto* desc = SysList("lBoxSysVarsDesc", {"Breite des Feldes", "Höhe des Feldes", "X -virtueller Stein",
                                              "Y -virtueller Stein", "letzter Tastendruck", "Anzahl Millisekunden"});
     desc->setFixedWidth(std::max(193, desc->fontMetrics().horizontalAdvance("Anzahl Millisekunden") + 8));
@@ -445,6 +456,22 @@ void TfrmBrixelBuilderIDE::ResetSandBox()
     runStartMark = vexo::TickStartMark();
 }
 
+void TfrmBrixelBuilderIDE::ClearSandBoxView()
+{
+    if (!sb)
+        return;
+    // The empty board and the values the window starts with; the next start makes its own world.
+    playback.reset();
+    sb->flushKey();
+    sb->level = sb->points = sb->lines = 0;
+    sb->init(kStdCols, kStdRows);
+    SandboxRefresh();
+    for (int i = 0; i < LBoxSysVars->count() && i < kStartValues.size(); ++i)
+        LBoxSysVars->item(i)->setText(kStartValues[i]);
+    for (QLabel* l : {LPunkte, LLevel, LReihen})
+        l->setText("0");
+}
+
 void TfrmBrixelBuilderIDE::ListenToGameEvents(bool on)
 {
     listenGame = on;
@@ -531,9 +558,17 @@ void TfrmBrixelBuilderIDE::UpdateRunActions()
 {
     TfrmVexoIDE::UpdateRunActions();
     const bool running = IsRunning();
+    // The arrow keys steer the game only while the program runs on; paused or idle they belong to
+    // the control that has the focus (the editor moves its caret). The buttons still hand a key to
+    // a paused program.
+    const bool steering = running && runFlag();
     for (QAction* a : {AcLeft, AcRight, AcDown, AcRotate})
-        if (a)
+        if (a) {
             a->setEnabled(running);
+            const QKeySequence key = steering ? a->property("gameKey").value<QKeySequence>() : QKeySequence();
+            if (a->shortcut() != key)
+                a->setShortcut(key);
+        }
     if (AcSaveRecord)
         AcSaveRecord->setEnabled(timeline != nullptr && !inSteps);
 }

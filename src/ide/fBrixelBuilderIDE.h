@@ -29,6 +29,7 @@ public:
     vexo::TVexoSandBox* sandbox() override;
     void ReloadSandBox() override;
     void ResetSandBox() override;
+    void ClearSandBoxView() override;
     void ListenToGameEvents(bool on) override;
     QWidget* getSplash() override;
     std::string getUpdateUrl() override;

@@ -14,6 +14,8 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "uFonts.h"
@@ -123,6 +125,18 @@ TFrmVexoHelp::TFrmVexoHelp(QWidget* owner) : QWidget(owner, Qt::Window)
         addAction(a);
         connect(a, &QAction::triggered, this, &TFrmVexoHelp::AcClose1Execute);
     }
+
+    // A visible way out besides F1 and Esc.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 4, 6, 6);
+    row->addStretch(1);
+    BtClose = new QPushButton(QString::fromUtf8("Schließen"));
+    BtClose->setObjectName("BtClose");
+    BtClose->setToolTip(QString::fromUtf8("Hilfe schließen (F1 oder Esc)"));
+    BtClose->setAccessibleName(QString::fromUtf8("Hilfe schließen"));
+    connect(BtClose, &QPushButton::clicked, this, &TFrmVexoHelp::AcClose1Execute);
+    row->addWidget(BtClose);
+    layout->addLayout(row);
 
     resize(782, 562);
     if (owner) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAction;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 class QTextEdit;
@@ -41,6 +42,7 @@ public:
     QTextBrowser* rvLanguage = nullptr;
     QAction* AcClose1 = nullptr;
     QAction* AcClose2 = nullptr;
+    QPushButton* BtClose = nullptr;
 
 private:
     void LoadSyntax();

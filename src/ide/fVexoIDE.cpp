@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,7 +29,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QToolTip>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -51,6 +55,9 @@
 
 namespace {
 const QColor kVarsBack(255, 255, 204);
+// The names' column: its design width, wider where a name needs it.
+constexpr int kVarNamesWidth = 151;
+constexpr int kVarRowsAtLeast = 6;
 
 // A status bar panel of a design width that it gives up only when the window is too narrow.
 class TStatusPanel : public QLabel {
@@ -103,6 +110,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
         box->open();
     };
     setupFiles();
+    StartArguments = QCoreApplication::arguments();
     resize(943, 576 + 90);
 }
 
@@ -270,6 +278,10 @@ void TfrmVexoIDE::editAction(const QString& what)
             QApplication::clipboard()->setText(lb->currentItem()->text());
         else if (what == "selectAll")
             lb->selectAll();
+    } else if (auto* tv = qobject_cast<QTreeWidget*>(w)) {
+        // A row of the variable view: its name and its value, as the view shows them.
+        if (what == "copy" && tv->currentItem())
+            QApplication::clipboard()->setText(tv->currentItem()->text(0) + " " + tv->currentItem()->text(1));
     }
 }
 
@@ -427,45 +439,45 @@ void TfrmVexoIDE::createLayout()
     PnCodeVarsLayout = new QVBoxLayout(PnCodeVars);
     PnCodeVarsLayout->setContentsMargins(0, 0, 0, 0);
     PnCodeVarsLayout->setSpacing(0);
-    auto* varRow = new QWidget;
-    auto* vl = new QHBoxLayout(varRow);
-    vl->setContentsMargins(0, 0, 0, 0);
-    vl->setSpacing(0);
-    auto makeVarList = [&](const QString& name) {
-        auto* lb = new QListWidget;
-        lb->setObjectName(name);
-        lb->setFrameShape(QFrame::NoFrame);
-        lb->setFont(LucidaConsole());
-        QPalette pal = lb->palette();
+    // Names and values in one view of two columns: a row is one line at every size and font, and
+    // a long name or value scrolls rather than being cut.
+    lBoxCodeVars = new QTreeWidget;
+    lBoxCodeVars->setObjectName("lBoxCodeVars");
+    lBoxCodeVars->setColumnCount(2);
+    lBoxCodeVars->setHeaderHidden(true);
+    lBoxCodeVars->setRootIsDecorated(false);
+    lBoxCodeVars->setIndentation(0);
+    lBoxCodeVars->setItemsExpandable(false);
+    lBoxCodeVars->setUniformRowHeights(true);
+    lBoxCodeVars->setAllColumnsShowFocus(true);
+    lBoxCodeVars->setFrameShape(QFrame::NoFrame);
+    lBoxCodeVars->setFont(LucidaConsole());
+    lBoxCodeVars->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lBoxCodeVars->header()->setMinimumSectionSize(kVarNamesWidth);
+    lBoxCodeVars->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lBoxCodeVars->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lBoxCodeVars->header()->setStretchLastSection(false);
+    // Room for a few rows even on a small screen, where the game view above gives way first.
+    lBoxCodeVars->setMinimumHeight(kVarRowsAtLeast * (lBoxCodeVars->fontMetrics().height() + 4) +
+                                   lBoxCodeVars->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    {
+        QPalette pal = lBoxCodeVars->palette();
         pal.setColor(QPalette::Base, kVarsBack);
-        lb->setPalette(pal);
-        lb->setUniformItemSizes(true);
-        return lb;
-    };
-    lBoxCodeVarNames = makeVarList("lBoxCodeVarNames");
-    lBoxCodeVarNames->setFixedWidth(151);
-    lBoxCodeVarValues = makeVarList("lBoxCodeVarValues");
-    // The two lists read as one table: the values' scroll bar moves both.
-    lBoxCodeVarNames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(lBoxCodeVarValues->verticalScrollBar(), &QScrollBar::valueChanged,
-            lBoxCodeVarNames->verticalScrollBar(), &QScrollBar::setValue);
-    connect(lBoxCodeVarNames->verticalScrollBar(), &QScrollBar::valueChanged,
-            lBoxCodeVarValues->verticalScrollBar(), &QScrollBar::setValue);
-    vl->addWidget(lBoxCodeVarNames);
-    vl->addWidget(lBoxCodeVarValues);
-    // A frame's heading: a click shows where that frame stands, a double click or Enter folds it.
-    for (QListWidget* lb : {lBoxCodeVarNames, lBoxCodeVarValues}) {
-        connect(lb, &QListWidget::itemClicked, this,
-                [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), false); });
-        connect(lb, &QListWidget::itemActivated, this,
-                [this, lb](QListWidgetItem* item) { VarViewHeadingClicked(lb->row(item), true); });
-        // By keyboard: arriving on a heading marks its line as a click does.
-        connect(lb, &QListWidget::currentRowChanged, this, [this, lb](int row) {
-            if (lb->hasFocus())
-                VarViewHeadingClicked(row, false);
-        });
+        lBoxCodeVars->setPalette(pal);
     }
-    PnCodeVarsLayout->addWidget(varRow);
+    // A frame's heading: a click shows where that frame stands, a double click or Enter folds it.
+    connect(lBoxCodeVars, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        VarViewHeadingClicked(lBoxCodeVars->indexOfTopLevelItem(item), false);
+    });
+    connect(lBoxCodeVars, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        VarViewHeadingClicked(lBoxCodeVars->indexOfTopLevelItem(item), true);
+    });
+    // By keyboard: arriving on a heading marks its line as a click does.
+    connect(lBoxCodeVars, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && lBoxCodeVars->hasFocus())
+            VarViewHeadingClicked(lBoxCodeVars->indexOfTopLevelItem(item), false);
+    });
+    PnCodeVarsLayout->addWidget(lBoxCodeVars, 1);
     SplitterModule->addWidget(PnModule);
     SplitterModule->addWidget(PnCodeVars);
     SplitterModule->setSizes({361, 215});
@@ -628,8 +640,7 @@ void TfrmVexoIDE::createLayout()
         {lBoxStopOn, "Anhalten bei"},
         {cbStopOnVar, QString::fromUtf8("Variable, bei deren Wertänderung das Programm anhält")},
         {btStopOnVar, QString::fromUtf8("Anhalten bei Wertänderung hinzufügen")},
-        {lBoxCodeVarNames, "Variablen"},
-        {lBoxCodeVarValues, "Werte der Variablen"},
+        {lBoxCodeVars, "Variablen und ihre Werte"},
         {TrackBar, QString::fromUtf8("Ausführungsgeschwindigkeit")},
         {btMax, "Niedrigste Ausführungsgeschwindigkeit"},
         {btMin, QString::fromUtf8("Höchste Ausführungsgeschwindigkeit")},
@@ -737,6 +748,15 @@ bool TfrmVexoIDE::eventFilter(QObject* obj, QEvent* e)
     if (obj == MemoCode->viewport() && FilesEvent(e))
         return true;
     if (obj == MemoCode || obj == MemoCode->viewport()) {
+        // Until the file named on the command line is in the editor, keys wait for it: typed into
+        // the empty editor they would be lost, or make it ask to save a text never seen.
+        if (!startUpDone && !startUpFile.isEmpty() && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (earlyKeys.size() < kMaxEarlyKeys)
+                earlyKeys.push_back({k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                                     static_cast<quint16>(k->count())});
+            return true;
+        }
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -824,6 +844,12 @@ void TfrmVexoIDE::showEvent(QShowEvent* e)
 void TfrmVexoIDE::FormShow()
 {
     ReadSettings();
+    // The file the start-up loads: an example to open as a copy, else the first file named. From
+    // now on keys wait for it.
+    const QString example = CommandLineExample(StartArguments);
+    const QString file = CommandLineFile(StartArguments, [](const QString& f) { return QFileInfo::exists(f); });
+    startUpExample = QFileInfo::exists(example);
+    startUpFile = startUpExample ? example : QFileInfo::exists(file) ? file : QString();
 }
 
 void TfrmVexoIDE::changeEvent(QEvent* e)
@@ -857,17 +883,36 @@ void TfrmVexoIDE::FormActivate()
 
 void TfrmVexoIDE::FinishStartUp()
 {
-    if (isNewVersion && InfoBox)
-        InfoBox(QMessageBox::Information, AppCaption(), "Es steht eine neue Version zum Download bereit.");
-    const QString file = CommandLineFile(QCoreApplication::arguments(),
-                                         [](const QString& f) { return QFileInfo::exists(f); });
-    if (!file.isEmpty() && QFileInfo::exists(file))
-        LoadCodeFile(file);
+    if (startUpExample)
+        OpenExample(startUpFile);
+    else if (!startUpFile.isEmpty())
+        LoadCodeFile(startUpFile);
     if (MemoCode->text().isEmpty())
         ShowGreeting();
-    // The learner can start typing at once.
+    // The learner can start typing at once; what was typed meanwhile goes into the text now there.
     MemoCode->setFocus(Qt::OtherFocusReason);
     startUpDone = true;
+    const std::vector<TEarlyKey> keys = std::move(earlyKeys);
+    earlyKeys.clear();
+    for (const TEarlyKey& k : keys) {
+        QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+        QCoreApplication::sendEvent(MemoCode, &e);
+    }
+}
+
+void TfrmVexoIDE::ShowNewVersion()
+{
+    if (isNewVersion && InfoBox)
+        InfoBox(QMessageBox::Information, AppCaption(), "Es steht eine neue Version zum Download bereit.");
+}
+
+QString CommandLineExample(const QStringList& args)
+{
+    const QString option = "--beispiel=";
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i].startsWith(option))
+            return args[i].mid(option.size());
+    return QString();
 }
 
 QString CommandLineFile(const QStringList& args, const std::function<bool(const QString&)>& exists)
@@ -956,11 +1001,10 @@ void TfrmVexoIDE::UpdateCaretStatus()
 
 void TfrmVexoIDE::MemoCodeChange()
 {
-    // A changed text has no history: the recorded steps were those of the old one.
-    if (!IsRunning() && HistoryLast() >= 0) {
-        HistoryClear();
-        UpdateRunActions();
-    }
+    // A changed text has no history, no variables and no status message of a run: they were
+    // those of the old one.
+    if (!IsRunning())
+        ForgetRun(false);
     const bool modified = IsCodeModified();
     AcSaveCode->setEnabled(modified);
     UpdateCaption(modified);

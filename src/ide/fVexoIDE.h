@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -35,6 +36,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTreeWidget;
 class QVBoxLayout;
 class QsciScintilla;
 class TVexoDebugSyneditPlugin;
@@ -53,6 +55,10 @@ struct TMessageLine;
 // The source file named on a command line (arguments[0] is the program): the first parameter
 // that is no option; empty when there is none.
 QString CommandLineFile(const QStringList& arguments, const std::function<bool(const QString&)>& exists);
+
+// The shipped example that a command line asks to open as a copy ("--beispiel=FILE"); empty when
+// none.
+QString CommandLineExample(const QStringList& arguments);
 
 // Whether a function of the program's list is one the learner wrote.
 bool IsUserFunction(const vexo::TFunction* f);
@@ -83,6 +89,8 @@ public:
     virtual void ReloadSandBox() = 0;
     // Puts the sandbox's world into the state a new run starts from; called before every start.
     virtual void ResetSandBox() {}
+    // Shows the sandbox's world as at the window's start, for a new text.
+    virtual void ClearSandBoxView() {}
     // Hands (or stops handing) the sandbox's game events to RunEventRaised; only while an event of
     // the game world is ticked on the page "Anhalten bei".
     virtual void ListenToGameEvents(bool on) { (void)on; }
@@ -136,8 +144,11 @@ public:
     QString CodeLineBreak() const { return codeLineBreak; }
     bool SearchForUpdate() const { return doSearch4Update; }
     bool NewVersionFound() const { return isNewVersion; }
-    // Whether the start-up (splash, update check, command-line file) is over.
+    // Whether the start-up (splash, command-line file) is over; the update check may go on.
     bool StartUpDone() const { return startUpDone; }
+    // The command line the start-up reads its file from: the program's own unless set before the
+    // window shows.
+    QStringList StartArguments;
 
     // The unsaved-text question; answers Yes, No or Cancel.
     std::function<QMessageBox::StandardButton(const QString& text)> QuestionBox;
@@ -312,6 +323,13 @@ protected:
                           const std::vector<vexo::TMessageLine>& warnings);
     // The greeting of a first start with an empty editor; the first parse takes it away.
     void ShowGreeting();
+    // Whether the last parse had nothing to say (no error, no warning).
+    bool ParseFoundNothing() const;
+    // The parser's lines, their hints and the word on the outcome go.
+    void ClearParseOutcome();
+    // What the window shows of a run belongs to the text that ran. A changed text keeps none of it
+    // but the parser's lines (history, variables, status messages); a new text none at all.
+    void ForgetRun(bool newText);
 
     // The module panel (the product window's board goes there) and the variables panel.
     QWidget* PnModule = nullptr;
@@ -342,6 +360,12 @@ private:
     void ProgramLineNumber(vexo::TProgram* sender, int ind);
     void ProgramCodeError(vexo::TProgram* sender, int line, const std::string& msg);
     void ProgramStateChanged(vexo::TProgram* sender);
+    void ProgramEnding(vexo::TProgram* sender);
+    // The variable view: the program's return value below the variables kept at its end; empty;
+    // a variable's row scrolled into view and selected.
+    void ShowReturnRow();
+    void ClearVariableView();
+    void ShowVariable(const QString& name);
     // One statement; a raised fault pauses the program on that statement. False on a fault.
     // Runs up to `steps` statements (fewer when the program pauses or ends); false after a fault.
     bool SafeNext(int steps = 1);
@@ -373,6 +397,23 @@ private:
     // The start-up wait: splash up for at least 1.2 s and until the update check is done.
     void StartUpTick();
     void StartUpdateCheck();
+    // The update check's message, when it found a new version.
+    void ShowNewVersion();
+    // Keys typed into the editor before the start-up was over, handed to it once it is.
+    struct TEarlyKey {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        quint16 count;
+    };
+    std::vector<TEarlyKey> earlyKeys;
+    // The file the start-up loads (empty: none), and whether it is an example to open as a copy;
+    // keys wait only for a file.
+    QString startUpFile;
+    bool startUpExample = false;
+    static constexpr std::size_t kMaxEarlyKeys = 10000;
 
     // ---- the window's own data ----
     bool isNewVersion = false;
@@ -443,6 +484,8 @@ private:
     unsigned stopEvents = 0;
     QStringList stopValues;
     QString eventHit;
+    // The watched variable whose change halted the run; empty for other events.
+    QString eventHitVar;
     void StopOnChanged();
     void ShowStopEvent(const QString& text);
     void UpdateEventListeners();
@@ -474,8 +517,7 @@ private:
     QListWidget* lBoxStopOn = nullptr;
     QComboBox* cbStopOnVar = nullptr;
     QPushButton* btStopOnVar = nullptr;
-    QListWidget* lBoxCodeVarNames = nullptr;
-    QListWidget* lBoxCodeVarValues = nullptr;
+    QTreeWidget* lBoxCodeVars = nullptr;
     QSlider* TrackBar = nullptr;
     QMenu* PopupBreaks = nullptr;
     QWidget* PnTimeline = nullptr;

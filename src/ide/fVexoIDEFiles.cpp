@@ -360,9 +360,7 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     MemoCode->setText(text);
     MemoCode->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     MemoCode->setCursorPosition(0, 0);
-    // The executable lines of the old text mean nothing in the new one.
-    debugPlugin->Executables().Clear();
-    debugPlugin->Repaint();
+    ForgetRun(true);
     codeEncoding = enc;
     codeLineBreak = lineBreak;
     codeTrailingBreak = trailingBreak;
@@ -431,9 +429,7 @@ void TfrmVexoIDE::AcNewExecute()
     codebak.clear();
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
-    // Nothing of the old text's marks belongs to the new one.
-    debugPlugin->Executables().Clear();
-    debugPlugin->Repaint();
+    ForgetRun(true);
 }
 
 void TfrmVexoIDE::LoadCodeText(const QString& text)
@@ -445,8 +441,7 @@ void TfrmVexoIDE::LoadCodeText(const QString& text)
     codebak.clear();
     AcSaveCode->setEnabled(true);
     UpdateCaption(IsCodeModified());
-    debugPlugin->Executables().Clear();
-    debugPlugin->Repaint();
+    ForgetRun(true);
 }
 
 void TfrmVexoIDE::AcLoadCodeExecute()
@@ -711,22 +706,39 @@ void TfrmVexoIDE::StartUpdateCheck()
 
 void TfrmVexoIDE::StartUpTick()
 {
-    if (splashClock.elapsed() < 1200 || (updateTask && !updateTask->done))
-        return;
-    startUpTimer->stop();
-    if (updateTask)
+    // The update check's answer, taken whenever it has come.
+    const bool answered = updateTask && updateTask->done;
+    if (answered) {
         isNewVersion = updateTask->announced;
-    ReleaseUpdateCheck();
-    if (splashShown) {
-        splashShown->hide();
-        if (splashShown->parentWidget() != splashFormerParent.data())
-            splashShown->setParent(splashFormerParent);
+        ReleaseUpdateCheck();
     }
-    splashShown = nullptr;
-    // The panels may only now have their final room (a maximised window grows late).
-    ApplyPanelSizes();
-    pendingPanels.clear();
-    FinishStartUp();
+    if (!startUpDone) {
+        // The picture goes after its time, whatever the update check is doing: a host that does not
+        // answer must not keep the learner waiting.
+        if (splashClock.elapsed() < 1200)
+            return;
+        if (splashShown) {
+            splashShown->hide();
+            if (splashShown->parentWidget() != splashFormerParent.data())
+                splashShown->setParent(splashFormerParent);
+        }
+        splashShown = nullptr;
+        // The panels may only now have their final room (a maximised window grows late).
+        ApplyPanelSizes();
+        pendingPanels.clear();
+        // An answer that came in time is told before the file opens, as it always was.
+        ShowNewVersion();
+        FinishStartUp();
+        if (updateTask)
+            startUpTimer->setInterval(200);
+        else
+            startUpTimer->stop();
+        return;
+    }
+    if (answered) {
+        startUpTimer->stop();
+        ShowNewVersion();
+    }
 }
 
 void TfrmVexoIDE::ReleaseUpdateCheck()

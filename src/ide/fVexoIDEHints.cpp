@@ -91,3 +91,18 @@ void TfrmVexoIDE::ShowParseOutcome(bool ok, const std::vector<vexo::TMessageLine
     const auto n = static_cast<int>(warnings.size());
     outcome->setText(n == 1 ? QString("Keine Fehler gefunden, 1 Warnung.") : QString("Keine Fehler gefunden, %1 Warnungen.").arg(n));
 }
+
+bool TfrmVexoIDE::ParseFoundNothing() const
+{
+    return lBoxErrors->count() == 0 ||
+           (lBoxErrors->count() == 1 && lBoxErrors->item(0)->data(kAllWellRole).toBool());
+}
+
+void TfrmVexoIDE::ClearParseOutcome()
+{
+    lBoxErrors->clear();
+    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), "Fehler");
+    if (auto* hints = MemoCode->findChild<TVexoHints*>("EditorHints"))
+        hints->Show({});
+    OutcomeLabel(statusBar())->clear();
+}

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -297,6 +298,8 @@ const QColor kChangedBack(255, 200, 110);
 const QString kFoldedMark = QString::fromUtf8("▸ ");
 const QString kOpenMark = QString::fromUtf8("▾ ");
 constexpr int kFrameKeyRole = Qt::UserRole + 1;
+// The row of the program's return value, shown once it has ended.
+constexpr int kReturnRole = Qt::UserRole + 3;
 
 // One row of the variable view as both lists show it.
 struct TVarRow {
@@ -304,6 +307,17 @@ struct TVarRow {
     int line = 0;  // a heading's frame line, 1-based
     bool heading = false, changed = false, hidden = false;
 };
+
+// The heading of the program's own frame in the variable view.
+TVarRow ProgramHeading(bool folded)
+{
+    TVarRow h;
+    h.heading = true;
+    h.frameKey = "0|";
+    h.name = (folded ? kFoldedMark : kOpenMark) + "Programm";
+    h.tip = "Programm";
+    return h;
+}
 
 // Whether `pos` of a source line lies inside a text literal.
 bool InsideText(const QString& text, qsizetype pos)
@@ -376,6 +390,9 @@ void TfrmVexoIDE::RefreshVariables()
         const int n = static_cast<int>(frameViews.size());
         for (int k = 0; k < n; ++k) {
             const vexo::TFrameView& f = frameViews[static_cast<size_t>(k)];
+            // The program's own `exit` has nothing to show.
+            if (f.function && !IsUserFunction(f.function))
+                continue;
             const QString fn = f.function ? QString::fromStdString(f.function->Name()) : QString();
             TVarRow h;
             h.heading = true;
@@ -387,8 +404,7 @@ void TfrmVexoIDE::RefreshVariables()
                 h.value = QString("Zeile %1").arg(f.callLine + 1);
                 h.tip = call + ", aufgerufen in Zeile " + QString::number(f.callLine + 1);
             } else {
-                h.name = (folded ? kFoldedMark : kOpenMark) + "Programm";
-                h.tip = "Programm";
+                h = ProgramHeading(folded);
             }
             h.line = f.line + 1;
             frames.insert(h.frameKey);
@@ -400,8 +416,12 @@ void TfrmVexoIDE::RefreshVariables()
     } else if (myProgram) {
         myProgram->Variables(varViews);
         const QString frameKey = "0|";
+        // At its very end the program has no frames left, only its own variables.
+        const bool folded = engine && foldedFrames.contains(frameKey);
+        if (engine)
+            rows.push_back(ProgramHeading(folded));
         for (const vexo::TVarView& v : varViews)
-            addVar(frameKey, v.name, v.value, false);
+            addVar(frameKey, v.name, v.value, folded);
         if (IsRunning()) {
             frames.insert(frameKey);
         } else {
@@ -421,57 +441,104 @@ void TfrmVexoIDE::RefreshVariables()
     shownValues.swap(values);
     shownFrames.swap(frames);
 
-    lBoxCodeVarNames->setUpdatesEnabled(false);
-    lBoxCodeVarValues->setUpdatesEnabled(false);
-    // Rows are reused in place so that the lists do not flicker or lose their scroll position.
-    auto fill = [&rows](QListWidget* lb, bool names) {
-        const int count = static_cast<int>(rows.size());
-        while (lb->count() > count)
-            delete lb->takeItem(lb->count() - 1);
-        for (int i = 0; i < count; ++i) {
-            const TVarRow& r = rows[static_cast<size_t>(i)];
-            QListWidgetItem* item = i < lb->count() ? lb->item(i) : nullptr;
-            if (!item) {
-                item = new QListWidgetItem;
-                lb->addItem(item);
-            }
-            const QString& text = names ? r.name : r.value;
-            if (item->text() != text)
-                item->setText(text);
-            if (item->font().bold() != r.heading) {
-                QFont f = item->font();
+    lBoxCodeVars->setUpdatesEnabled(false);
+    // Rows are reused in place so that the view does not flicker or lose its scroll position.
+    const int count = static_cast<int>(rows.size());
+    while (lBoxCodeVars->topLevelItemCount() > count)
+        delete lBoxCodeVars->takeTopLevelItem(lBoxCodeVars->topLevelItemCount() - 1);
+    for (int i = 0; i < count; ++i) {
+        const TVarRow& r = rows[static_cast<size_t>(i)];
+        QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(i);
+        if (!item) {
+            item = new QTreeWidgetItem;
+            lBoxCodeVars->addTopLevelItem(item);
+        }
+        const QBrush back = r.heading ? QBrush(kHeadingBack) : r.changed ? QBrush(kChangedBack) : QBrush();
+        for (int col = 0; col < 2; ++col) {
+            const QString& text = col == 0 ? r.name : r.value;
+            if (item->text(col) != text)
+                item->setText(col, text);
+            if (item->font(col).bold() != r.heading) {
+                QFont f = item->font(col);
                 f.setBold(r.heading);
-                item->setFont(f);
+                item->setFont(col, f);
             }
-            const QBrush back = r.heading ? QBrush(kHeadingBack) : r.changed ? QBrush(kChangedBack) : QBrush();
-            if (item->background() != back)
-                item->setBackground(back);
-            if (item->isHidden() != r.hidden)
-                item->setHidden(r.hidden);
-            if (item->data(kFrameKeyRole).toString() != r.frameKey) {
-                item->setData(kFrameKeyRole, r.frameKey);
-                item->setToolTip(r.tip);
-            }
-            if (item->data(Qt::UserRole).toInt() != r.line)
-                item->setData(Qt::UserRole, r.line);
+            if (item->background(col) != back)
+                item->setBackground(col, back);
             // Screen readers hear what the colour shows.
             const QString said = r.changed ? text + QString::fromUtf8(" (geändert)") : QString();
-            if (item->data(Qt::AccessibleTextRole).toString() != said)
-                item->setData(Qt::AccessibleTextRole, said.isEmpty() ? QVariant() : QVariant(said));
+            if (item->data(col, Qt::AccessibleTextRole).toString() != said)
+                item->setData(col, Qt::AccessibleTextRole, said.isEmpty() ? QVariant() : QVariant(said));
         }
-    };
-    fill(lBoxCodeVarNames, true);
-    fill(lBoxCodeVarValues, false);
-    lBoxCodeVarNames->setUpdatesEnabled(true);
-    lBoxCodeVarValues->setUpdatesEnabled(true);
+        if (item->isHidden() != r.hidden)
+            item->setHidden(r.hidden);
+        if (item->data(0, kFrameKeyRole).toString() != r.frameKey) {
+            item->setData(0, kFrameKeyRole, r.frameKey);
+            item->setToolTip(0, r.tip);
+            item->setToolTip(1, r.tip);
+        }
+        if (item->data(0, Qt::UserRole).toInt() != r.line)
+            item->setData(0, Qt::UserRole, r.line);
+    }
+    lBoxCodeVars->setUpdatesEnabled(true);
+}
+
+void TfrmVexoIDE::ProgramEnding(vexo::TProgram* sender)
+{
+    // Once it has ended, the program's variables are gone; the view keeps them as they were at its
+    // end (as after a fault) until the next start or a change of the text.
+    if (sender != myProgram.get() || replaying || keepVarView)
+        return;
+    RefreshVariables();
+    keepVarView = true;
+}
+
+void TfrmVexoIDE::ShowReturnRow()
+{
+    const QString value = "= " + QString::fromStdString(myProgram ? myProgram->Return() : std::string());
+    const int last = lBoxCodeVars->topLevelItemCount() - 1;
+    QTreeWidgetItem* item = last >= 0 ? lBoxCodeVars->topLevelItem(last) : nullptr;
+    if (!item || !item->data(0, kReturnRole).toBool()) {
+        item = new QTreeWidgetItem({"Return", value});
+        item->setData(0, kReturnRole, true);
+        lBoxCodeVars->addTopLevelItem(item);
+    }
+    item->setText(1, value);
+}
+
+void TfrmVexoIDE::ClearVariableView()
+{
+    keepVarView = false;
+    shownValues.clear();
+    shownFrames.clear();
+    lBoxCodeVars->clear();
+}
+
+void TfrmVexoIDE::ShowVariable(const QString& name)
+{
+    // The row the last step changed, where the name stands in several frames.
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < lBoxCodeVars->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(i);
+        if (item->isHidden() || item->text(0) != name || !item->data(0, kFrameKeyRole).toString().isEmpty())
+            continue;
+        if (!found || item->background(0) == QBrush(kChangedBack))
+            found = item;
+        if (item->background(0) == QBrush(kChangedBack))
+            break;
+    }
+    if (!found)
+        return;
+    lBoxCodeVars->setCurrentItem(found);
+    lBoxCodeVars->scrollToItem(found);
 }
 
 void TfrmVexoIDE::VarViewHeadingClicked(int row, bool fold)
 {
-    if (row < 0 || row >= lBoxCodeVarNames->count())
+    if (row < 0 || row >= lBoxCodeVars->topLevelItemCount())
         return;
-    QListWidgetItem* item = lBoxCodeVarNames->item(row);
-    const QString key = item->data(kFrameKeyRole).toString();
+    QTreeWidgetItem* item = lBoxCodeVars->topLevelItem(row);
+    const QString key = item->data(0, kFrameKeyRole).toString();
     if (key.isEmpty())
         return;
     if (fold) {
@@ -481,7 +548,7 @@ void TfrmVexoIDE::VarViewHeadingClicked(int row, bool fold)
         return;
     }
     // Where that frame stands; what executes next stays as it is.
-    const int line = item->data(Qt::UserRole).toInt();
+    const int line = item->data(0, Qt::UserRole).toInt();
     if (IsRunning() && !doRun && line > 0)
         debugPlugin->setFrameLine(line);
 }

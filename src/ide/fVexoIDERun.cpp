@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
@@ -96,10 +97,51 @@ bool TfrmVexoIDE::ParseCode()
     return ok;
 }
 
+void TfrmVexoIDE::ForgetRun(bool newText)
+{
+    if (IsRunning())
+        return;
+    const bool hadHistory = HistoryLast() >= 0;
+    if (hadHistory)
+        HistoryClear();
+    if (lBoxCodeVars->topLevelItemCount() > 0)
+        ClearVariableView();
+    // A status message of a run lasts until the next start or a change of the text.
+    statusBar()->clearMessage();
+    eventHit.clear();
+    eventHitVar.clear();
+    ShowStopEvent(QString());
+    if (newText) {
+        // A fresh program tree: nothing of the old one (its end, its return value) is left.
+        NewProgram();
+        UpdateCompletionList();
+        runStep = 0;
+        batchDone = 0;
+        historyLimit = -1;
+        messageHistory.clear();
+        redMarkedLine = -1;
+        debugPlugin->setCurrentLine(-1);
+        debugPlugin->setFrameLine(-1);
+        debugPlugin->Executables().Clear();
+        debugPlugin->Repaint();
+        ClearParseOutcome();
+        ClearMessageLog(MemoLog);
+        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
+        PctrlMsg->setCurrentWidget(tsMsg);
+        ClearSandBoxView();
+    }
+    if (hadHistory || newText)
+        UpdateRunActions();
+}
+
 void TfrmVexoIDE::StartProgram()
 {
     if (IsRunning() || !ParseCode())
         return;
+    // The page the run writes to comes to the front, unless the parser has something to say.
+    if (ParseFoundNothing())
+        PctrlMsg->setCurrentWidget(tsMsg);
+    statusBar()->clearMessage();
     // Every run starts in a fresh world, not in what the last one left behind.
     ResetSandBox();
     sandbox()->setStd();
@@ -108,6 +150,7 @@ void TfrmVexoIDE::StartProgram()
         ProgramCodeError(p, line, msg);
     };
     myProgram->OnStateChanged = [this](vexo::TProgram* p) { ProgramStateChanged(p); };
+    myProgram->OnEnding = [this](vexo::TProgram* p) { ProgramEnding(p); };
     runStep = 0;
     batchDone = 0;
     messageHistory.clear();
@@ -236,10 +279,13 @@ void TfrmVexoIDE::EndRunLoop()
 void TfrmVexoIDE::ShowRunState()
 {
     if (IsRunning() && !doRun) {
-        const int line = CurrentStatementLine() + 1;
-        if (line > 0 && debugPlugin->CurrentLine() != line) {
+        // At the step after the program's last statement nothing is left to execute: no arrow,
+        // rather than one on a line of an earlier step.
+        const int line = std::max(0, CurrentStatementLine() + 1);
+        if (line != debugPlugin->CurrentLine()) {
             debugPlugin->setCurrentLine(line);
-            ShowCaretPosition();
+            if (line > 0)
+                ShowCaretPosition();
         }
     }
     debugPlugin->setFrameLine(-1);
@@ -254,6 +300,9 @@ void TfrmVexoIDE::ShowRunState()
         if (!hit.isEmpty())
             lBoxStopOn->setCurrentItem(hit.first());
         PctrlMsg->setCurrentWidget(tsStopOn);
+        // A watched variable that changed: its row comes into view, wherever it stands.
+        if (!eventHitVar.isEmpty())
+            ShowVariable(eventHitVar);
     }
     // Lines the message log showed on its way here must not hide the breakpoint's page.
     if (breakHit >= 0 && breakHit < lBoxBreaks->count()) {
@@ -274,6 +323,7 @@ void TfrmVexoIDE::RunEventRaised(vexo::TRunEvent event, const std::string& detai
     // As at a breakpoint: the statement under way finishes, then the program pauses.
     doRun = false;
     eventHit = QString::fromStdString(vexo::RunEventCaption(event, detail));
+    eventHitVar = event == vexo::TRunEvent::valueChanged ? QString::fromStdString(detail) : QString();
     if (vexo::TEngine* engine = myProgram ? myProgram->Engine() : nullptr)
         engine->Interrupt();
 }
@@ -351,9 +401,12 @@ bool TfrmVexoIDE::SafeNext(int steps)
         }
         // Step over and step out end once the calls they run through have returned.
         // After the program's last statement only its end is left: that is run too.
+        // The step that only returns from a call is no place to end: the callee's frame is still
+        // the top one, and its arrow would stand on the call as if it came again.
         if (stepDepth >= 0 && doRun && IsRunning())
             if (vexo::TCompiledEngine* engine = CompiledEngine();
-                engine && engine->Depth() <= stepDepth && myProgram->CurrentLine() >= 0)
+                engine && engine->Depth() <= stepDepth && myProgram->CurrentLine() >= 0 &&
+                !ReturnPending(myProgram->CurrentLine()))
                 doRun = false;
         return true;
     } catch (const std::exception& e) {
@@ -708,6 +761,9 @@ void TfrmVexoIDE::ProgramStateChanged(vexo::TProgram* sender)
         doRun = false;
         if (!myProgram->Return().empty())
             sandbox()->return_ = myProgram->Return();
+        // The variables stay as they were at the end; below them, what the program returned.
+        if (keepVarView)
+            ShowReturnRow();
     }
     MemoCode->setReadOnly(IsRunning());
     debugPlugin->Repaint();

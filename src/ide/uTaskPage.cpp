@@ -20,6 +20,7 @@
 #include "uIniFile.h"
 #include "uTaskReport.h"
 #include "uTextCodec.h"
+#include "uWrapDelegate.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     lTitle->setObjectName("LTaskTitle");
     lTitle->setAccessibleName("Aufgabe und Ergebnis");
     lTitle->setContentsMargins(4, 2, 4, 0);
+    // Nothing a learner needs is cut on a small screen: long texts wrap.
+    lTitle->setWordWrap(true);
     l->addWidget(lTitle);
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName("SplitterTask");
@@ -86,12 +89,15 @@ TTaskPage::TTaskPage(std::function<std::vector<std::string>()> lines, QWidget* p
     tvCases->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     tvCases->header()->setStretchLastSection(false);
     tvCases->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Long case names wrap rather than being cut.
+    WrapItemTexts(tvCases);
     memoDiff = new QPlainTextEdit;
     memoDiff->setObjectName("MemoTaskDiff");
     memoDiff->setAccessibleName("Unterschied im gewählten Fall");
     memoDiff->setReadOnly(true);
     memoDiff->setFrameShape(QFrame::NoFrame);
-    memoDiff->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoDiff->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memoDiff->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     memoDiff->setFont(DesignFont("Lucida Console", 13));
     split->addWidget(tvCases);
     split->addWidget(memoDiff);

@@ -24,10 +24,16 @@ long peakKiB() {
 // A line as a difference shows it: quoted, and cut (at a character) when it is long.
 std::string shown(const std::string& line) {
     constexpr std::size_t Max = 200;
-    if (line.size() <= Max) return "\"" + line + "\"";
-    std::size_t cut = Max;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + line.substr(0, cut) + "\"… (" + std::to_string(line.size()) + " Bytes)";
+    std::size_t cut = line.size();
+    if (cut > Max) {
+        cut = Max;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    }
+    // Appended piece by piece: GCC 12 takes the chain of + on strings for an overlapping copy.
+    std::string quoted(1, '"');
+    quoted.append(line, 0, cut).push_back('"');
+    if (cut < line.size()) quoted.append("… (").append(std::to_string(line.size())).append(" Bytes)");
+    return quoted;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
     TRunSession session;
     THeadlessListener listener(session, o, out);
     session.Subscribe(&listener);
-    session.SetHistory(false);
+    session.SetHistory(o.atEnd != nullptr);
     session.SetEngine(o.engine);
     // The clock the program reads: a virtual one that advances by a fixed amount per step (before
     // step N it reads N times the step's milliseconds), the wall clock, or the readings of a replay.
@@ -181,6 +181,7 @@ TRunOutcome RunSource(const std::vector<std::string>& source, const TRunOptions&
             if (session.State() == TRunState::paused && listener.more) session.Start();
         }
         result.steps = session.Position();
+        if (o.atEnd) o.atEnd(session);
         session.Stop();
     }
     result.parseErrors = session.Errors();

@@ -42,6 +42,9 @@ struct TRunOptions {
     // When set, called with the steps done every few million steps; false stops the run (the
     // outcome says it was stopped).
     std::function<bool(long long steps)> progress;
+    // When set, the run keeps its history (on the compiled engine), and this is called with the
+    // session once the run is over, before the session goes: the questions of `vexo run --woher`.
+    std::function<void(const TRunSession& session)> atEnd;
 };
 
 // Checks event names for TRunOptions::stopOn; false with the unknown name in `bad`, to be followed

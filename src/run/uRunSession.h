@@ -224,6 +224,8 @@ public:
     int CurrentLine() const;
     // Whether Frames shows calls (the compiled engine); the tree gives one frame of the program.
     bool HasFrames() const { return vm != nullptr; }
+    // The compiled engine of the run (null on the tree), for tools that replay its history.
+    const TCompiledEngine* CompiledEngine() const { return vm; }
     // The active calls, innermost first, the program last. After a fault: the calls as the fault
     // met them.
     void Frames(std::vector<TFrameView>& out) const;

@@ -32,6 +32,7 @@ void TTimeline::Start(TCompiledEngine& v, TVexoSandBox& w, TRunInputs* in) {
     position = 0;
     marks.clear();
     marksChanged();
+    layoutChanged();
     replaying = false;
     onPath = true;
     take(0);
@@ -59,6 +60,16 @@ void TTimeline::marksChanged() {
     markVersion = ++next;
 }
 
+void TTimeline::layoutChanged() {
+    static std::atomic<std::uint64_t> next{0};
+    layout = ++next;
+}
+
+TTimeline::TSnapshotRef TTimeline::SnapshotAt(std::size_t i) const {
+    const TPoint& p = *points[i];
+    return {p.step, p.vm.get(), p.world.get(), p.ticks};
+}
+
 void TTimeline::take(long long step) {
     auto p = std::make_unique<TPoint>();
     p->step = step;
@@ -82,6 +93,7 @@ void TTimeline::thin() {
     }
     points = std::move(kept);
     spacing *= 2;
+    layoutChanged();
 }
 
 std::uint32_t TTimeline::ReplayTick() {
@@ -133,6 +145,7 @@ void TTimeline::Branch() {
         points.pop_back();
     }
     onPath = true;
+    layoutChanged();
 }
 
 std::size_t TTimeline::Bytes() const {

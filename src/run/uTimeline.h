@@ -74,12 +74,26 @@ public:
     std::size_t Bytes() const;
     std::size_t SnapshotCount() const { return points.size(); }
     long long Spacing() const { return spacing; }
+    // A snapshot as a tool that replays the history on an engine of its own needs it (the
+    // debugger's questions): its step, the program's and the world's state, and where the clock
+    // readings stood. Valid until the history changes its layout.
+    struct TSnapshotRef {
+        long long step;
+        const TVmSnapshot* vm;
+        const TWorldState* world;
+        TTickPos ticks;
+    };
+    TSnapshotRef SnapshotAt(std::size_t i) const;
+    // Changes whenever snapshots go (thinning, a branch) or the history starts anew, and differs
+    // between any two timelines; a snapshot added at the end leaves it.
+    std::uint64_t Layout() const { return layout; }
 
 private:
     struct TPoint;
     void take(long long step);
     void thin();
     void marksChanged();
+    void layoutChanged();
 
     TCompiledEngine* vm = nullptr;
     TVexoSandBox* world = nullptr;
@@ -93,6 +107,7 @@ private:
     long long last = 0;
     std::multimap<long long, TMarkKind> marks;
     std::uint64_t markVersion = 0;
+    std::uint64_t layout = 0;
     long long position = 0;
     // The state stands on the recorded history at `position` (false after a replay went astray).
     bool onPath = true;

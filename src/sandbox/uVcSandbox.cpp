@@ -88,8 +88,10 @@ void TSandboxBrixel::init(int cols, int rows) {
         SendMsg("Funktion init: Parameter rows darf höchstens " + std::to_string(MaxSide) + " sein!", mkWarning);
         rows = MaxSide;
     }
+    keepCells();
     Field.SetSize(cols, rows);
     Field.Init();
+    countCellChanges();
     Stone.Init();
     preview.Init();
     vStone.Init();
@@ -102,7 +104,9 @@ void TSandboxBrixel::nextStone() {
     bool lands = false;
     for (int r = 0; r < Stone.RowCount(); ++r)
         for (int c = 0; c < Stone.ColCount(); ++c) lands = lands || Stone.GetCell(c, r)->Color != clWhite;
+    keepCells();
     Field.AddStone(Stone);
+    countCellChanges();
     if (lands) raise(TRunEvent::stoneLanded);
     Stone.Assign(preview);
     Stone.Position.X = zWidth() / 2 - 1;
@@ -154,7 +158,9 @@ bool TSandboxBrixel::getField(int col, int row) const {
 }
 
 void TSandboxBrixel::deleteRow(int row) {
+    keepCells();
     Field.DelRow(row);
+    countCellChanges();
     DoRefresh();
     raise(TRunEvent::rowDeleted);
 }
@@ -168,6 +174,33 @@ int TSandboxBrixel::getRandom(int range) {
     do x = static_cast<std::uint32_t>(generator());
     while (x > limit);
     return static_cast<int>(x % r);
+}
+
+void TSandboxBrixel::keepCells() {
+    cellsBefore.clear();
+    for (int r = 0; r < Field.RowCount(); ++r)
+        for (int c = 0; c < Field.ColCount(); ++c) cellsBefore.push_back(Field.GetCell(c, r)->Color);
+}
+
+void TSandboxBrixel::countCellChanges() {
+    const auto cells = static_cast<std::size_t>(Field.ColCount()) * static_cast<std::size_t>(Field.RowCount());
+    // A board of another size is a new board: every cell of it counts as changed.
+    const bool resized = cells != cellsBefore.size() || cells != cellChanges.size();
+    if (resized) cellChanges.assign(cells, 0);
+    std::uint64_t now = 0;
+    std::size_t i = 0;
+    for (int r = 0; r < Field.RowCount(); ++r)
+        for (int c = 0; c < Field.ColCount(); ++c, ++i) {
+            if (!resized && Field.GetCell(c, r)->Color == cellsBefore[i]) continue;
+            if (now == 0) now = ++changes;
+            cellChanges[i] = now;
+        }
+}
+
+std::uint64_t TSandboxBrixel::CellChange(int col, int row) const {
+    if (!Field.Valid(col, row)) return 0;
+    const auto i = static_cast<std::size_t>(row) * static_cast<std::size_t>(Field.ColCount()) + static_cast<std::size_t>(col);
+    return i < cellChanges.size() ? cellChanges[i] : 0;
 }
 
 int TSandboxBrixel::zTicks() const { return static_cast<std::int32_t>(iClock->Read() - iClock->StartMark()); }
@@ -219,6 +252,9 @@ TGameState TSandboxBrixel::SaveState() const {
     g.seed = seed_;
     g.generator = generator;
     g.clockMark = iClock->StartMark();
+    g.changes = changes;
+    g.cellChanges = cellChanges;
+    g.scoreChanges = scoreChanges;
     return g;
 }
 
@@ -234,6 +270,9 @@ void TSandboxBrixel::RestoreState(const TGameState& g) {
     seed_ = g.seed;
     generator = g.generator;
     iClock->SetStartMark(g.clockMark);
+    changes = g.changes;
+    cellChanges = g.cellChanges;
+    scoreChanges = g.scoreChanges;
     DoRefresh();
 }
 

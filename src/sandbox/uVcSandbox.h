@@ -15,6 +15,9 @@
 
 namespace vexo {
 
+// The three score displays.
+enum class TScoreKind : std::uint8_t { points, rows, level };
+
 // One of the seven stones that enter the game.
 struct TStoneKind {
     char name;
@@ -38,10 +41,15 @@ struct TGameState final : TWorldState {
     std::uint32_t seed = 0;
     std::mt19937 generator;
     std::uint32_t clockMark = 0;
+    // The change counts of TSandboxBrixel (Changes, CellChange, ScoreChange).
+    std::uint64_t changes = 0;
+    std::vector<std::uint64_t> cellChanges;
+    std::array<std::uint64_t, 3> scoreChanges{};
     // Bytes held.
     std::size_t Size() const override {
         return sizeof(*this) + (field.colors.capacity() + stone.colors.capacity() + vStone.colors.capacity() +
-                                preview.colors.capacity()) * sizeof(TColor);
+                                preview.colors.capacity()) * sizeof(TColor) +
+               cellChanges.capacity() * sizeof(std::uint64_t);
     }
 };
 
@@ -83,9 +91,9 @@ public:
     // Board cells; every position outside the board reads as filled.
     bool getField(int col, int row) const;
     void deleteRow(int row);
-    void setPoints(int count) { setScore(points, count, TRunEvent::pointsChanged); }
-    void setLines(int count) { setScore(lines, count, TRunEvent::rowsChanged); }
-    void setLevel(int count) { setScore(level, count, TRunEvent::levelChanged); }
+    void setPoints(int count) { setScore(points, count, TRunEvent::pointsChanged, TScoreKind::points); }
+    void setLines(int count) { setScore(lines, count, TRunEvent::rowsChanged, TScoreKind::rows); }
+    void setLevel(int count) { setScore(level, count, TRunEvent::levelChanged, TScoreKind::level); }
     void flushKey() { lKey = kNone; }
     // The key the learner pressed last; the program reads it with kLast.
     void PressKey(TKey key) override { lKey = key; }
@@ -120,6 +128,13 @@ public:
     // until seedRandom sets another.
     std::uint32_t Seed() const { return seed_; }
 
+    // For questions about a run's past: the changes of board cells and score displays counted so
+    // far, and the count a cell or display had reached when it changed last (0: not since the world
+    // was made). A history compares these between its snapshots to find a change without replaying.
+    std::uint64_t Changes() const { return changes; }
+    std::uint64_t CellChange(int col, int row) const;
+    std::uint64_t ScoreChange(TScoreKind score) const { return scoreChanges[static_cast<std::size_t>(score)]; }
+
     // The largest board side init accepts; larger requests are cut to it with a warning.
     static constexpr int MaxSide = 1000;
 
@@ -136,16 +151,25 @@ private:
     void raise(TRunEvent e) const {
         if (OnEvent) OnEvent(e);
     }
-    void setScore(std::int32_t& score, int count, TRunEvent e) {
+    void setScore(std::int32_t& score, int count, TRunEvent e, TScoreKind kind) {
         const bool changed = score != count;
         score = count;
-        if (changed) raise(e);
+        if (!changed) return;
+        scoreChanges[static_cast<std::size_t>(kind)] = ++changes;
+        raise(e);
     }
+    // Counts the cells that differ from `before` (the board's colours row by row) as changed.
+    void countCellChanges();
+    void keepCells();
 
     std::uint32_t seed_;
     std::mt19937 generator;
     TKey lKey = kNone;
     TTickClock* iClock = &ThreadTickClock();
+    std::uint64_t changes = 0;
+    std::vector<std::uint64_t> cellChanges;  // row by row, as the board
+    std::array<std::uint64_t, 3> scoreChanges{};
+    std::vector<TColor> cellsBefore;
 };
 
 }  // namespace vexo

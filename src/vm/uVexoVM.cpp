@@ -37,13 +37,14 @@ struct TVmState {
     std::vector<TSlot> vals;              // with each variable's "has come to be"
     std::vector<std::vector<int>> order;  // per scope, the slots in the order they came to be
     std::vector<std::uint8_t> active;     // per function
+    std::vector<std::uint64_t> entries;   // per function: calls started since the run began
     std::vector<TFrame> frames;
     int pc = 0;
     bool ended = false;
 
     std::size_t bytes() const {
         std::size_t n = sizeof(*this) + vals.capacity() * sizeof(TSlot) + active.capacity() +
-                        frames.capacity() * sizeof(TFrame);
+                        frames.capacity() * sizeof(TFrame) + entries.capacity() * sizeof(std::uint64_t);
         for (const TSlot& v : vals) n += v.s.capacity();
         for (const auto& o : order) n += sizeof(o) + o.capacity() * sizeof(int);
         return n;
@@ -74,6 +75,14 @@ public:
     void SetStopDepth(int depth) override { stopDepth = depth; }
     void Watch(const std::vector<std::string>& names) override;
     std::string Listing() const override { return ListImage(img); }
+    const TVmImage& Image() const override { return img; }
+    TStepPoint NextStep() const override {
+        return {st.pc, st.frames.empty() ? -1 : st.frames.back().site, static_cast<int>(st.frames.size())};
+    }
+    bool SlotText(int slot, std::string& text) const override;
+    std::uint64_t Entries(int fn) const override {
+        return fn >= 0 && static_cast<std::size_t>(fn) < st.entries.size() ? st.entries[static_cast<std::size_t>(fn)] : 0;
+    }
 
 private:
     void clearAll();
@@ -126,6 +135,7 @@ void TVm::Start() {
     st.vals = img.initial;
     st.order.assign(img.scopeOwner.size(), {});
     st.active.assign(img.fns.size(), 0);
+    st.entries.assign(img.fns.size(), 0);
     st.frames.assign(1, TFrame{});
     st.frames.reserve(img.fns.size() + 1);  // a function has one activation at a time
     st.pc = 0;
@@ -194,6 +204,7 @@ int TVm::enterCall(int siteIndex, int pc) {
     // `result` and the parameters come to be first, in this order (the view lists them so). The
     // arguments are not read again: their texts move into the parameters.
     st.active[fi] = 1;
+    ++st.entries[fi];
     v[f.result].live = 1;
     const int n = static_cast<int>(f.params.size());
     for (int i = 0; i < n; ++i) {
@@ -695,6 +706,14 @@ int TVm::CurrentLine() const {
         if (line >= 0) return line;
     }
     return -1;
+}
+
+bool TVm::SlotText(int slot, std::string& text) const {
+    text.clear();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= st.vals.size()) return false;
+    if (img.isVariable(slot) && !st.vals[static_cast<std::size_t>(slot)].live) return false;
+    text = st.vals[static_cast<std::size_t>(slot)].text();
+    return true;
 }
 
 void TVm::Watch(const std::vector<std::string>& names) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@
 #include "uVexoCode.h"
 
 namespace vexo {
+
+namespace vm {
+struct TVmImage;
+}
+
+// Where the next step begins, as a tool that replays a run sees it.
+struct TStepPoint {
+    int pc = -1;    // the instruction it starts at (a statement, the end of a body or of the program)
+    int site = -1;  // the call site of the innermost call under way; -1 in the program's own code
+    int depth = 0;  // active frames (1: only the program's)
+};
 
 // Everything a running program holds, copied and put back as a whole: its variables, the values
 // in the middle of a statement, the calls under way and the step position.
@@ -46,6 +58,15 @@ public:
     virtual void Watch(const std::vector<std::string>& names) = 0;
     // The compiled instructions as text, one a line (what `vexo run --code` prints).
     virtual std::string Listing() const = 0;
+
+    // For tools that replay a run to answer questions about its past; none of these changes it.
+    // The program image the engine runs (uVexoVMImage.h).
+    virtual const vm::TVmImage& Image() const = 0;
+    virtual TStepPoint NextStep() const = 0;
+    // A slot's value as text; false (and empty) for a variable that has not come to be.
+    virtual bool SlotText(int slot, std::string& text) const = 0;
+    // How often function `fn` (an index into the image's functions) was entered since the start.
+    virtual std::uint64_t Entries(int fn) const = 0;
 };
 
 // Compiles the parsed program and makes it run on the compiled engine. Returns the engine, or null

@@ -30,7 +30,6 @@ struct TTask {
         Eval,        // node: the expression
         Condition,   // node: the expression; flag: jump when it is this; x: the jump list
         ConditionJump,  // flag: jump when the value on the stack is this; x: the jump list
-        PatchHere,   // x: a jump list whose jumps go on here
         NotDone,
         BoolSecond,  // node: the and / or; x: the slot of its value
         BoolDone,    // node: the and / or; x: its slot; y: the jump that settles it early
@@ -328,7 +327,6 @@ private:
                 jumpLists[static_cast<std::size_t>(t.x)].push_back(emit(in));
                 break;
             }
-            case TTask::PatchHere: patchAll(t.x); break;
             case TTask::NotDone: {
                 TInstr in{Op::Not};
                 in.b = pop();
@@ -408,30 +406,13 @@ private:
         }
     }
 
-    // A condition jumps without making its value: `and`, `or` and `not` become jumps past the rest,
-    // a comparison jumps by itself. Each operand is evaluated once, where the tree evaluates it,
-    // and never where the tree leaves it alone.
+    // A comparison as a condition jumps by itself; any other condition is evaluated and then
+    // tested. Either way a condition ends in one jump, whose operands hold what it tested (the
+    // questions about a run's past read them there).
     void condition(const TTask& t) {
         auto* e = static_cast<TExpression*>(t.node);
         if (!e) throw TNotCompiled{};
-        const bool when = t.flag != 0;
-        if (auto* n = dynamic_cast<TOpNot*>(e); n && n->FirstOperand()) {
-            work.push_back({TTask::Condition, !when, n->FirstOperand(), 0, t.x});
-        } else if (auto* b = dynamic_cast<TOpBool*>(e)) {
-            if (!b->FirstOperand() || !b->SecondOperand()) throw TNotCompiled{};
-            if (b->Code() != TOpCode::and_ && b->Code() != TOpCode::or_) throw TNotCompiled{};
-            // The first operand alone settles "or" when it is true, "and" when it is false.
-            const bool settles = b->Code() == TOpCode::or_;
-            if (when == settles) {
-                work.push_back({TTask::Condition, when, b->SecondOperand(), 0, t.x});
-                work.push_back({TTask::Condition, when, b->FirstOperand(), 0, t.x});
-            } else {
-                const int past = newJumpList();
-                work.push_back({TTask::PatchHere, 0, nullptr, 0, past});
-                work.push_back({TTask::Condition, when, b->SecondOperand(), 0, t.x});
-                work.push_back({TTask::Condition, settles, b->FirstOperand(), 0, past});
-            }
-        } else if (auto* r = dynamic_cast<TOpRelation*>(e); r && r->FirstOperand() && r->SecondOperand()) {
+        if (auto* r = dynamic_cast<TOpRelation*>(e); r && r->FirstOperand() && r->SecondOperand()) {
             work.push_back({TTask::Second, t.flag, r, UseJump, t.x});
             work.push_back({TTask::Eval, 0, r->FirstOperand()});
         } else {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
+#include <QTreeWidget>
 #include <QtGlobal>
 
 #include "fVexoIDE.h"
@@ -34,4 +36,14 @@ inline void AnswerBoxesQuietly(TfrmVexoIDE* w)
     w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
     w->QuestionBox = [](const QString&) { return QMessageBox::No; };
     w->ConfirmBox = [](const QString&) { return true; };
+}
+
+// One column of the variable view: 0 the names, 1 the values.
+inline QStringList VarColumn(const QWidget* w, int column)
+{
+    QStringList out;
+    if (auto* tv = w->findChild<QTreeWidget*>("lBoxCodeVars"))
+        for (int i = 0; i < tv->topLevelItemCount(); ++i)
+            out << tv->topLevelItem(i)->text(column);
+    return out;
 }

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
 #include "IdeTestSupport.h"
@@ -84,6 +85,7 @@ private slots:
     void gameEventsHalt_data();
     void gameEventsHalt();
     void nothingTickedListensToNothing();
+    void watchedValueComesIntoView();
 
 private:
     void setCode(const QString& text)
@@ -107,10 +109,10 @@ private:
     QStringList changedRows() const
     {
         QStringList out;
-        auto* lb = w->findChild<QListWidget*>("lBoxCodeVarNames");
-        for (int i = 0; i < lb->count(); ++i)
-            if (lb->item(i)->data(Qt::AccessibleTextRole).toString().endsWith("(geändert)"))
-                out << lb->item(i)->text();
+        auto* tv = w->findChild<QTreeWidget*>("lBoxCodeVars");
+        for (int i = 0; i < tv->topLevelItemCount(); ++i)
+            if (tv->topLevelItem(i)->data(0, Qt::AccessibleTextRole).toString().endsWith("(geändert)"))
+                out << tv->topLevelItem(i)->text(0);
         return out;
     }
     QString valueOf(const std::string& name) const
@@ -194,8 +196,8 @@ void DebuggerTest::framesInNestedCalls()
     QVERIFY(waitPaused());
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 3);
-    const QStringList names = items("lBoxCodeVarNames");
-    const QStringList values = items("lBoxCodeVarValues");
+    const QStringList names = VarColumn(w, 0);
+    const QStringList values = VarColumn(w, 1);
     QCOMPARE(names, (QStringList{"▾ inner(a + 1)", "result", "z", "w", "▾ outer(x)", "result", "a", "b",
                                  "▾ Programm", "x", "s"}));
     QCOMPARE(values.value(0), QString("Zeile 6"));
@@ -214,10 +216,10 @@ void DebuggerTest::framesInNestedCalls()
     QCOMPARE(w->plugin()->CurrentLine(), 3);
     // Folding outer hides its rows in both lists.
     w->VarViewHeadingClicked(names.indexOf("▾ outer(x)"), true);
-    auto* lb = w->findChild<QListWidget*>("lBoxCodeVarValues");
-    QCOMPARE(items("lBoxCodeVarNames").value(4), QString("▸ outer(x)"));
+    auto* tv = w->findChild<QTreeWidget*>("lBoxCodeVars");
+    QCOMPARE(VarColumn(w, 0).value(4), QString("▸ outer(x)"));
     for (int row : {5, 6, 7})
-        QVERIFY(lb->item(row)->isHidden() && w->findChild<QListWidget*>("lBoxCodeVarNames")->item(row)->isHidden());
+        QVERIFY(tv->topLevelItem(row)->isHidden());
 
     // The step executes line 3 as it would have; the second marker goes.
     w->action("AcStep")->trigger();
@@ -225,7 +227,8 @@ void DebuggerTest::framesInNestedCalls()
     QCOMPARE(valueOf("result"), QString("12"));
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->IsRunning());
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
+    QCOMPARE(VarColumn(w, 0), (QStringList{"▾ Programm", "x", "s", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"", "= 14", "= \"hallo\"", "= 0"}));
 }
 
 void DebuggerTest::changedValuesHighlighted()
@@ -263,7 +266,10 @@ void DebuggerTest::stepOverAndOut_data()
     QTest::newRow("over a call in an expression, slowly") << QList<int>{} << 8 << over << 98 << 9 << "4";
     QTest::newRow("over a call in a condition") << QList<int>{9} << 9 << over << 100 << 10 << "4";
     QTest::newRow("over halts at a breakpoint in the call") << QList<int>{4} << 8 << over << 100 << 4 << "";
-    QTest::newRow("over the function's last statement") << QList<int>{6} << 6 << over << 100 << 8 << "";
+    // Never on the call again while the function is still the top frame: on to the caller's next
+    // statement.
+    QTest::newRow("over the function's last statement") << QList<int>{6} << 6 << over << 100 << 9 << "4";
+    QTest::newRow("over the function's last statement, slowly") << QList<int>{6} << 6 << over << 98 << 9 << "4";
     QTest::newRow("out of the function") << QList<int>{6} << 6 << out << 100 << 9 << "4";
     QTest::newRow("out from the function's start, slowly") << QList<int>{2} << 2 << out << 98 << 9 << "4";
     QTest::newRow("out halts at a breakpoint on the way") << QList<int>{4} << 4 << out << 100 << 4 << "";
@@ -402,6 +408,45 @@ void DebuggerTest::nothingTickedListensToNothing()
     QVERIFY(items("lBoxStopOn").contains("Wert von v ändert sich"));
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->IsRunning());
+}
+
+// A watched variable far down a long list: when its change halts the run, the view scrolls to its
+// row and selects it, in the frame where it changed.
+void DebuggerTest::watchedValueComesIntoView()
+{
+    QString code = "function setze(int wert): int\n"
+                   "   int ziel = 0;\n"
+                   "   ziel = wert;\n"
+                   "   result = ziel;\n"
+                   "endfunction\n";
+    for (int i = 0; i < 40; ++i)
+        code += QString("int v%1 = %1;\n").arg(i);
+    code += "int ziel = 1;\nv0 = setze(7);\nziel = 8;\n";
+    setCode(code);
+    w->SetStopOn(vexo::TRunEvent::valueChanged, true, "ziel");
+    auto* view = w->findChild<QTreeWidget*>("lBoxCodeVars");
+    // Each halt: the program's declaration, the one in the call and its change there, the call's
+    // variable gone at its return (the program's own is shown), then the program's change.
+    const QList<QPair<QString, QString>> halts = {{"▾ Programm", "= 1"}, {"▾ setze(7)", "= 0"}, {"▾ setze(7)", "= 7"},
+                                                  {"▾ Programm", "= 1"}, {"▾ Programm", "= 8"}};
+    for (const auto& [frame, value] : halts) {
+        w->action("AcStart")->trigger();
+        QVERIFY(waitPaused());
+        QVERIFY(w->IsRunning());
+        QTreeWidgetItem* current = view->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(0), QString("ziel"));
+        QCOMPARE(current->text(1), value);
+        // The heading above the row is the frame's.
+        int row = view->indexOfTopLevelItem(current);
+        while (row > 0 && !view->topLevelItem(row)->text(0).startsWith(QString::fromUtf8("▾")))
+            --row;
+        QCOMPARE(view->topLevelItem(row)->text(0), frame);
+        const QRect r = view->visualItemRect(current);
+        QVERIFY2(r.top() >= 0 && r.bottom() < view->viewport()->height(), "die Zeile ist nicht zu sehen");
+    }
+    w->SetStopOn(vexo::TRunEvent::valueChanged, false, "ziel");
+    w->action("AcStop")->trigger();
 }
 
 QTEST_MAIN(DebuggerTest)

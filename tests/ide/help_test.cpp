@@ -1,5 +1,6 @@
 // The help window: its pages line by line with their styles, and how F1 and Esc show and hide it.
 #include <QtTest>
+#include <QPushButton>
 
 #include <QAction>
 #include <QAbstractTextDocumentLayout>
@@ -198,6 +199,17 @@ void HelpTest::showAndHide()
         QVERIFY(help->isVisible());
         QCOMPARE(help->pctrl->currentIndex(), 1);
     }
+    // And a button that says so, for the mouse and for Tab and Space.
+    auto* close = help->findChild<QPushButton*>("BtClose");
+    QVERIFY(close && close->isVisible());
+    QCOMPARE(close->text(), QString("Schließen"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!help->isVisible());
+    w.action("AcHelp")->trigger();
+    QVERIFY(help->isVisible());
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Space);
+    QVERIFY(!help->isVisible());
 }
 
 // The heading of the guide at the top of the language page.

@@ -16,12 +16,17 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <Qsci/qsciscintilla.h>
 
 #include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fVexoEditorOptions.h"
+#include "uClassCheck.h"
 #include "uIniFile.h"
+#include "uTaskPage.h"
 
 namespace {
 
@@ -76,6 +81,8 @@ private slots:
     void mainWindowFits();
     void editorOptionsFit();
     void controlsHaveNames();
+    void variableViewShowsItsRows();
+    void taskPageShowsItsText();
 
 private:
     void open();
@@ -196,5 +203,131 @@ void LayoutTest::controlsHaveNames()
     }
 }
 
-QTEST_MAIN(LayoutTest)
+namespace {
+
+// A program with many variables and a call, paused in the call: the variable view's rows, headings
+// included, with a long name and a long value.
+const char* kManyVariables =
+    "function rechne(int einSehrLangerParameterName): int\n"
+    "   int zwischenergebnis = einSehrLangerParameterName * 2;\n"
+    "   result = zwischenergebnis;\n"
+    "endfunction\n"
+    "int a = 1;\nint b = 2;\nint c = 3;\nint d = 4;\nint e = 5;\nint f = 6;\nint g = 7;\n"
+    "string satz = \"Ein langer Satz, den die Variable hält, damit ihr Wert über den Rand reicht\";\n"
+    "a = rechne(a);\n";
+
+// Whether `inner` is shown in full by the scroll areas around it up to `top`; across only where
+// none of them scrolls sideways (a column too narrow for its content does).
+bool Unclipped(QWidget* inner, QWidget* top)
+{
+    QRect r(inner->mapTo(top, QPoint(0, 0)), inner->size());
+    for (QWidget* p = inner->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+            QRect view(area->viewport()->mapTo(top, QPoint(0, 0)), area->viewport()->size());
+            if (area->horizontalScrollBar()->maximum() > 0) {
+                view.setLeft(std::min(view.left(), r.left()));
+                view.setRight(std::max(view.right(), r.right()));
+            }
+            if (!view.contains(r))
+                return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+// On the small screen the variable view stands in full inside the left column (what it cannot show
+// it scrolls itself), shows a useful number of rows, cuts no name or value (its columns scroll
+// sideways), and each name stands on the row of its value, at every size of the window.
+void LayoutTest::variableViewShowsItsRows()
+{
+    open();
+    w->editor()->setText(kManyVariables);
+    w->MemoCodeGutterClick(3);
+    w->action("AcStart")->trigger();
+    QVERIFY(QTest::qWaitFor([this] { return !w->runFlag(); }, 5000));
+    QVERIFY(w->IsRunning());
+    auto* view = w->findChild<QTreeWidget*>("lBoxCodeVars");
+    QVERIFY(view);
+    QCOMPARE(VarColumn(w, 0).value(0), QString("▾ rechne(a)"));
+    for (const QSize size : {SmallScreen(), QSize(943, 666), QSize(800, 500)}) {
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        QTest::qWait(50);
+        const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+        // Where the window is too low for the whole left column, it scrolls: there the view
+        // comes into sight in full.
+        w->findChild<QScrollArea*>("ScrollLeft")->ensureWidgetVisible(view, 0, 0);
+        QVERIFY2(Unclipped(view->viewport(), w), qPrintable(at + ": die Variablen sind abgeschnitten"));
+        if (size == SmallScreen()) {
+            int shown = 0;
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                if (const QRect r = view->visualItemRect(view->topLevelItem(i));
+                    r.top() >= 0 && r.bottom() < view->viewport()->height())
+                    ++shown;
+            QVERIFY2(shown >= 6, qPrintable(QString("nur %1 Zeilen sichtbar").arg(shown)));
+        }
+        const int room = view->viewport()->width() + view->horizontalScrollBar()->maximum();
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            const QRect name = view->visualRect(view->indexFromItem(item, 0));
+            const QRect value = view->visualRect(view->indexFromItem(item, 1));
+            QVERIFY2(name.top() == value.top() && name.height() == value.height(),
+                     qPrintable(at + ": " + item->text(0) + " steht nicht neben " + item->text(1)));
+            QVERIFY2(name.right() < value.left() + 1, qPrintable(at + ": " + item->text(0)));
+            for (int col = 0; col < 2; ++col) {
+                QFont f = view->font();
+                f.setBold(item->font(col).bold());
+                const int need = QFontMetrics(f).horizontalAdvance(item->text(col));
+                QVERIFY2(need <= view->columnWidth(col), qPrintable(at + ": abgeschnitten: " + item->text(col)));
+            }
+        }
+        QVERIFY2(view->header()->length() <= room, qPrintable(at));
+    }
+    w->action("AcStop")->trigger();
+}
+
+// The task page on the small screen: its title and each case's name in full (wrapped where they
+// are long), and no line of the explanation beyond the right edge.
+void LayoutTest::taskPageShowsItsText()
+{
+    open();
+    QFile solution(QStringLiteral(BB_SOURCE_DIR "/examples/aufgaben/zaehlen.vc"));
+    QVERIFY(solution.open(QIODevice::ReadOnly));
+    // Off by one: every case fails with a reason to read.
+    w->editor()->setText(QString::fromUtf8(solution.readAll()).replace("i <= 10", "i <= 11"));
+    auto* page = w->findChild<TTaskPage*>("PnTask");
+    QVERIFY(page);
+    page->OpenDialog = [] { return QStringLiteral(BB_SOURCE_DIR "/examples/aufgaben/zaehlen.aufgabe"); };
+    QSignalSpy finished(page, &TTaskPage::checkFinished);
+    w->action("AcCheckTask")->trigger();
+    QVERIFY(finished.count() > 0 || finished.wait(30000));
+    QTreeWidget* cases = page->cases();
+    QVERIFY(cases->topLevelItemCount() >= 2);
+    QVERIFY(cases->isVisible());
+    for (int i = 0; i < cases->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = cases->topLevelItem(i);
+        const QRect r = cases->visualRect(cases->indexFromItem(item, 0));
+        const QFontMetrics fm(cases->font());
+        const QRect need = fm.boundingRect(QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, item->text(0));
+        QVERIFY2(need.height() <= r.height() && need.width() <= r.width(), qPrintable("abgeschnitten: " + item->text(0)));
+    }
+    QPlainTextEdit* details = page->details();
+    QVERIFY(details->toPlainText().contains("- "));
+    QVERIFY2(details->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QString("die Erklärung reicht %1 Punkte über den Rand").arg(details->horizontalScrollBar()->maximum())));
+    QLabel* title = page->title();
+    QVERIFY2(title->wordWrap() || title->sizeHint().width() <= title->width(), qPrintable(title->text()));
+}
+
+int main(int argc, char** argv)
+{
+    // The task page runs the cases in copies of this program.
+    if (vexo::IsChildMode(argc, argv))
+        return vexo::ChildMain(argc, argv);
+    QApplication app(argc, argv);
+    LayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "layout_test.moc"

@@ -47,6 +47,15 @@ public:
         ::close(listener);
     }
     QString host() const { return QString("http://127.0.0.1:%1").arg(port); }
+    // A silent server gives its answer after all, to every request it holds.
+    void answerAll()
+    {
+        for (qsizetype i = 0; i < clients.size(); ++i)
+            if (clients[i].fd >= 0) {
+                silent = false;
+                reply(clients[i]);
+            }
+    }
     void dropAll()
     {
         for (auto& c : clients)
@@ -82,16 +91,24 @@ private:
         const ssize_t n = ::read(c.fd, buf, sizeof buf);
         if (n > 0)
             c.request.append(buf, n);
-        if (n == 0 || (!silent && c.request.contains("\r\n\r\n"))) {
-            if (n != 0) {
-                const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-                [[maybe_unused]] const ssize_t sent = ::write(c.fd, reply.constData(), size_t(reply.size()));
-            }
-            c.notifier->deleteLater();
-            ::close(c.fd);
-            c.fd = -1;
+        if (n == 0) {
+            close(c);
+        } else if (!silent && c.request.contains("\r\n\r\n")) {
+            reply(c);
         }
+    }
+    void reply(TClient& c)
+    {
+        const QByteArray text = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        [[maybe_unused]] const ssize_t sent = ::write(c.fd, text.constData(), size_t(text.size()));
+        close(c);
+    }
+    void close(TClient& c)
+    {
+        c.notifier->deleteLater();
+        ::close(c.fd);
+        c.fd = -1;
     }
 
     int listener = -1;
@@ -127,7 +144,10 @@ private slots:
     void splashStaysAtLeastItsTime();
     void updateCheck_data();
     void updateCheck();
+    void slowHostDoesNotHoldTheStart();
     void closingDuringTheCheck();
+    void typingBeforeTheFileIsLoaded_data();
+    void typingBeforeTheFileIsLoaded();
     void aboutWindow();
 
 private:
@@ -230,25 +250,87 @@ void StartupTest::updateCheck()
     QCOMPARE(TIniFile(SettingsFilePath()).ReadString("main", "updatehost", ""), server.host());
 }
 
+// A host that takes the request and does not answer (a school's filtering proxy does the same):
+// the picture goes after its 1.2 s, the window is the learner's, and the news comes when the answer
+// does.
+void StartupTest::slowHostDoesNotHoldTheStart()
+{
+    TVersionServer server;
+    server.silent = true;
+    server.body = "2.1";
+    writeSettings("updatehost=" + server.host().toUtf8() + "\r\n");
+    makeWindow();
+    TShowWatch watch;
+    w->getSplash()->installEventFilter(&watch);
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartUpDone(), 3000);
+    QVERIFY(watch.hiddenAt - watch.shownAt < 2500);
+    QVERIFY(!w->getSplash()->isVisible());
+    QCOMPARE(server.connections, 1);
+    QCOMPARE(RunningUpdateChecks(), 1);
+    QVERIFY(infos.isEmpty());
+    server.answerAll();
+    QTRY_COMPARE_WITH_TIMEOUT(infos, QStringList{"Es steht eine neue Version zum Download bereit."}, 10000);
+    QCOMPARE(RunningUpdateChecks(), 0);
+    QVERIFY(w->NewVersionFound());
+}
+
 void StartupTest::closingDuringTheCheck()
 {
     TVersionServer server;
     server.silent = true;
+    server.body = "2.1";
     writeSettings("updatehost=" + server.host().toUtf8() + "\r\n");
     makeWindow();
     w->show();
-    QTRY_COMPARE(server.connections, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartUpDone(), 3000);
     QCOMPARE(RunningUpdateChecks(), 1);
-    // The splash waits for the check, past its own 1.2 s.
-    QTest::qWait(1400);
-    QVERIFY(w->getSplash()->isVisible());
-    QVERIFY(!w->StartUpDone());
     delete w;
     w = nullptr;
-    // The check goes on without its window and ends when the server gives up.
-    server.dropAll();
+    // The check goes on without its window; its answer comes to nobody.
+    server.answerAll();
     QTRY_COMPARE_WITH_TIMEOUT(RunningUpdateChecks(), 0, 15000);
+    QTest::qWait(300);
     QVERIFY(infos.isEmpty());
+}
+
+// What the learner types while the picture stands goes into the file named on the command line,
+// once it is there; the empty editor before it never holds a text to be saved. An example named
+// with --beispiel opens as a copy, as "Beispiele" opens it: saving asks for a name.
+void StartupTest::typingBeforeTheFileIsLoaded_data()
+{
+    QTest::addColumn<bool>("example");
+    QTest::newRow("Datei") << false;
+    QTest::newRow("--beispiel") << true;
+}
+
+void StartupTest::typingBeforeTheFileIsLoaded()
+{
+    QFETCH(bool, example);
+    writeSettings("search4update=0\r\n");
+    const QString file = dir->filePath("spiel.vc");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("message(\"da\");\n");
+    }
+    makeWindow();
+    QStringList asked;
+    w->QuestionBox = [&](const QString& text) {
+        asked << text;
+        return QMessageBox::Cancel;
+    };
+    w->StartArguments = {"brixelbuilder", example ? "--beispiel=" + file : file};
+    w->show();
+    QTest::keyClicks(w->editor(), "// ");
+    QVERIFY(!w->StartUpDone());
+    QCOMPARE(w->editor()->text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(w->StartUpDone(), 5000);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(w->CodeFileName(), example ? QString() : QFileInfo(file).absoluteFilePath());
+    QCOMPARE(w->windowTitle(), example ? QString("BrixelBuilder - spiel.vc (Kopie)*") : QString("BrixelBuilder - spiel.vc*"));
+    QCOMPARE(w->editor()->text(), QString("// message(\"da\");"));
+    QVERIFY(w->IsCodeModified());
 }
 
 void StartupTest::aboutWindow()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 
 #include "IdeTestSupport.h"
@@ -28,6 +29,9 @@ private slots:
     void startFromTheBranchesAnew();
     void timelineGoesToStepsAndMarks();
     void anEndedRunCanBeGoneBackThrough();
+    void endOnTheTimelineShowsOneStep();
+    void arrowKeysWhilePausedBelongToTheEditor();
+    void gameButtonWhilePausedAsksBeforeBranching();
     void recordingRepeatsTheRun_data();
     void recordingRepeatsTheRun();
     void brokenRecordingIsRefused();
@@ -38,11 +42,7 @@ private:
     {
         QStringList out;
         out << QString::number(w->plugin()->CurrentLine());
-        for (const char* name : {"lBoxCodeVarNames", "lBoxCodeVarValues"}) {
-            auto* lb = w->findChild<QListWidget*>(name);
-            for (int i = 0; i < lb->count(); ++i)
-                out << lb->item(i)->text();
-        }
+        out << VarColumn(w, 0) << VarColumn(w, 1);
         out << w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText();
         for (const std::string& row : w->game()->Field.StoreLines())
             out << QString::fromStdString(row);
@@ -331,6 +331,119 @@ void StepBackTest::anEndedRunCanBeGoneBackThrough()
     QVERIFY(!back->isEnabled());
     QVERIFY(!b->interactive());
     QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString());
+}
+
+// "Ende" on the timeline of a run that ended goes to its last showable step: the arrow, the
+// variables and the board are those of that one step (after the last statement nothing is next, so
+// there is no arrow), not the arrow of the step shown before.
+void StepBackTest::endOnTheTimelineShowsOneStep()
+{
+    w->editor()->setText("int a = 1;\n"
+                         "int b = 2;\n"
+                         "a = a + b;\n");
+    const QStringList seen = stepThrough(10);
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.last().section('\n', 0, 0), QString("0"));
+    w->action("AcStepBack")->trigger();
+    w->action("AcStepBack")->trigger();
+    QCOMPARE(w->plugin()->CurrentLine(), 3);
+    QCOMPARE(view(), seen[2]);
+    bar()->setFocus();
+    QCOMPARE(barKey(Qt::Key_End), 3);
+    QCOMPARE(view(), seen[3]);
+    QCOMPARE(w->plugin()->CurrentLine(), 0);
+}
+
+namespace {
+// A game that takes a key at every round, so that a key lost or one too many shows on the board.
+const char* const kKeyGame = "init(10, 16);\n"
+                             "nextStone();\n"
+                             "nextStone();\n"
+                             "int n = 0;\n"
+                             "while (n < 1000)\n"
+                             "   if (kLast() == kLeft)\n"
+                             "      actionLeft();\n"
+                             "      commitAction();\n"
+                             "   endif\n"
+                             "   flushKey();\n"
+                             "   n = n + 1;\n"
+                             "endwhile\n";
+}  // namespace
+
+// Paused, even at an earlier step of the history, the arrow keys move the editor's caret: nothing
+// reaches the game and no step of the later history is lost. Running, they steer the game.
+void StepBackTest::arrowKeysWhilePausedBelongToTheEditor()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->editor()->setText(kKeyGame);
+    const QStringList seen = stepThrough(40);
+    for (int i = 0; i < 15; ++i)
+        w->action("AcStepBack")->trigger();
+    QCOMPARE(bar()->position(), 25);
+    const QString before = view();
+    w->editor()->setFocus();
+    w->editor()->setCursorPosition(4, 0);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left})
+        QTest::keyClick(w->editor(), key);
+    int line = 0, col = 0;
+    w->editor()->getCursorPosition(&line, &col);
+    QCOMPARE(line, 5);
+    QCOMPARE(col, 1);
+    QCOMPARE(bar()->last(), 40);
+    QCOMPARE(bar()->position(), 25);
+    QCOMPARE(view(), before);
+    // F7 goes on along the recorded history, all of it still there.
+    w->action("AcStep")->trigger();
+    QCOMPARE(view(), seen[26]);
+    // At the newest step the same: ↓ is the editor's, not a kDown for the next step.
+    bar()->setFocus();
+    QCOMPARE(barKey(Qt::Key_End), 40);
+    w->editor()->setFocus();
+    const vexo::TKey key = w->game()->LastKey();
+    QTest::keyClick(w->editor(), Qt::Key_Down);
+    QCOMPARE(w->game()->LastKey(), key);
+    QVERIFY(key != vexo::kDown);
+    // Running, the same keys go to the game.
+    w->SetSpeed(50);
+    w->action("AcStart")->trigger();
+    QTest::keyClick(w->editor(), Qt::Key_Down);
+    QCOMPARE(w->game()->LastKey(), vexo::kDown);
+    w->action("AcPause")->trigger();
+}
+
+// The buttons under "virtueller Stein" are the way to hand a paused program a key. At an earlier
+// step that cuts off the later history: they ask first, and only Ja branches.
+void StepBackTest::gameButtonWhilePausedAsksBeforeBranching()
+{
+    w->editor()->setText(kKeyGame);
+    stepThrough(30);
+    for (int i = 0; i < 10; ++i)
+        w->action("AcStepBack")->trigger();
+    QStringList asked;
+    bool answer = false;
+    w->ConfirmBox = [&](const QString& text) {
+        asked << text;
+        return answer;
+    };
+    auto* button = w->findChild<QToolButton*>("BtLeft");
+    QVERIFY(button && button->isEnabled());
+    const QString before = view();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{"Ab hier neu spielen? Der spätere Verlauf geht verloren."});
+    QCOMPARE(view(), before);
+    QCOMPARE(bar()->last(), 30);
+    answer = true;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(bar()->last(), 20);
+    QCOMPARE(w->game()->LastKey(), vexo::kLeft);
+    // At the newest step nothing is lost: the key goes in without a question.
+    w->action("AcStep")->trigger();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(w->game()->LastKey(), vexo::kLeft);
 }
 
 namespace {

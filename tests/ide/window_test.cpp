@@ -1,6 +1,8 @@
 // The IDE window driven through its actions: layout, captions, run control, debugger views, the
 // panels and the game view.
 #include <QtTest>
+#include <QDir>
+#include <QStatusBar>
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +87,9 @@ private slots:
     void caretStatus();
     void loadAndNew();
     void examplesOpenAsCopies();
+    void newTextClearsTheOldRun_data();
+    void newTextClearsTheOldRun();
+    void startShowsTheMessagesPage();
 
 private:
     void setCode(const QString& text);
@@ -166,8 +171,8 @@ void WindowTest::layoutAndNames()
 {
     QCOMPARE(w->windowTitle(), QString("BrixelBuilder"));
     for (const char* name : {"ToolBar", "PnDelay", "BtDelayMax", "TrackBar", "BtDelayMin", "PnClient", "PnLeft",
-                             "SplitterLeft", "PnRight", "PnModule", "SplitterModule", "PnCodeVars", "lBoxCodeVarNames",
-                             "lBoxCodeVarValues", "PnTools", "MemoCode", "SplitterMessages", "PctrlMsg", "tsMsg",
+                             "SplitterLeft", "PnRight", "PnModule", "SplitterModule", "PnCodeVars", "lBoxCodeVars",
+                             "PnTools", "MemoCode", "SplitterMessages", "PctrlMsg", "tsMsg",
                              "MemoLog", "tsErrors", "lBoxErrors", "tsBreaks", "lBoxBreaks", "SBar", "PnGrid", "dg",
                              "PnInput", "dgVorschau", "LLevel", "LPunkte", "LReihen", "cbVirtual", "PnSystem",
                              "ListBoxSystem", "LBoxSysVars", "lBoxSysVarsDesc"})
@@ -177,7 +182,7 @@ void WindowTest::layoutAndNames()
     QCOMPARE(pageCaption("tsBreaks"), QString("Haltepunkte"));
     QCOMPARE(w->statusPanel(2), QString("Code"));
     QCOMPARE(w->findChild<QSlider*>("TrackBar")->maximum(), 99);
-    QCOMPARE(w->findChild<QWidget*>("lBoxCodeVarNames")->width(), 151);
+    QCOMPARE(w->findChild<QTreeWidget*>("lBoxCodeVars")->columnWidth(0), 151);
     // The game view at start: 10 x 16 board, 4 x 4 preview, zero scores, the start values.
     QCOMPARE(w->board()->ColCount(), 10);
     QCOMPARE(w->board()->RowCount(), 16);
@@ -312,10 +317,10 @@ void WindowTest::stepFromIdleAndRunToEnd()
     QCOMPARE(w->plugin()->CurrentLine(), 1);
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
     QVERIFY(w->editor()->isReadOnly());
-    QVERIFY(!items("lBoxCodeVarNames").contains("Return"));
+    QVERIFY(!VarColumn(w, 0).contains("Return"));
     w->action("AcStep")->trigger();
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"i"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    QCOMPARE(VarColumn(w, 0), QStringList{"i"});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= 0"});
     QCOMPARE(w->plugin()->CurrentLine(), 2);
     QCOMPARE(w->plugin()->ShownImage(2), w->plugin()->ImgCurrentLine);
     QCOMPARE(w->plugin()->ShownImage(3), w->plugin()->ImgExecutable);
@@ -328,8 +333,9 @@ void WindowTest::stepFromIdleAndRunToEnd()
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
     QCOMPARE(w->plugin()->CurrentLine(), -1);
     QVERIFY(!w->editor()->isReadOnly());
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 0"});
+    // The variables stay as the program left them, its return value below them.
+    QCOMPARE(VarColumn(w, 0), (QStringList{"i", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"= 3", "= 0"}));
     QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("3"));
 }
 
@@ -347,7 +353,7 @@ void WindowTest::breakpointOnFirstStatement()
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 1);
     QCOMPARE(w->plugin()->ShownImage(1), w->plugin()->ImgCurrentBreakpoint);
-    QVERIFY(items("lBoxCodeVarNames").isEmpty());
+    QVERIFY(VarColumn(w, 0).isEmpty());
 }
 
 void WindowTest::breakpointAtTopSpeedAndPause()
@@ -364,13 +370,13 @@ void WindowTest::breakpointAtTopSpeedAndPause()
     QCOMPARE(list("lBoxBreaks")->currentRow(), 0);
     QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsBreaks"));
     QCOMPARE(runActions(), (QStringList{"Start", "Stop", "Step"}));
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= 1"});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= 1"});
 
     w->action("AcStop")->trigger();
     QVERIFY(waitIdle());
     QCOMPARE(runActions(), (QStringList{"Start", "Step", "Parse"}));
-    QCOMPARE(items("lBoxCodeVarNames"), QStringList{"Return"});
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= "});
+    QCOMPARE(VarColumn(w, 0), (QStringList{"n", "Return"}));
+    QCOMPARE(VarColumn(w, 1), (QStringList{"= 1", "= "}));
 }
 
 // At top speed the window shows the game values and variables as they go, and a Pause shows the
@@ -389,8 +395,8 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     // No marker on a line the program has long left.
     QCOMPARE(w->plugin()->CurrentLine(), -1);
     QCOMPARE(items("LBoxSysVars").mid(0, 2), (QStringList{"12", "20"}));
-    const QString seen = items("lBoxCodeVarValues").value(0);
-    QTRY_VERIFY(items("lBoxCodeVarValues").value(0) != seen);
+    const QString seen = VarColumn(w, 1).value(0);
+    QTRY_VERIFY(VarColumn(w, 1).value(0) != seen);
 
     w->action("AcPause")->trigger();
     QVERIFY(waitIdle());
@@ -404,7 +410,7 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
                 return QString::fromStdString(v.value);
         return QString("(keine Variable i)");
     };
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + valueOfI()});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= " + valueOfI()});
     QCOMPARE(items("LBoxSysVars").mid(0, 4), (QStringList{"12", "20", "0", "0"}));
     // The marker stands where the program goes on: stepping executes exactly that statement.
     const int marked = w->plugin()->CurrentLine();
@@ -414,7 +420,7 @@ void WindowTest::pauseAtTopSpeedShowsTrueState()
     const long long after = valueOfI().toLongLong();
     QCOMPARE(after, marked == 4 ? before + 1 : before);
     QCOMPARE(w->plugin()->CurrentLine(), marked == 4 ? 3 : 4);
-    QCOMPARE(items("lBoxCodeVarValues"), QStringList{"= " + QString::number(after)});
+    QCOMPARE(VarColumn(w, 1), QStringList{"= " + QString::number(after)});
 }
 
 // The wait between two statements is the delay the track bar shows, to within a few milliseconds.
@@ -501,14 +507,14 @@ void WindowTest::raisedFaultEndsProgram()
         QVERIFY(!w->editor()->isReadOnly());
         QCOMPARE(w->plugin()->CurrentLine(), -1);
         QCOMPARE(w->RedMarkedLine(), 3);
-        QCOMPARE(items("lBoxCodeVarNames"), (QStringList{"a", "b"}));
-        QCOMPARE(items("lBoxCodeVarValues"), (QStringList{"= 0", "= 1"}));
+        QCOMPARE(VarColumn(w, 0), (QStringList{"a", "b", "Return"}));
+        QCOMPARE(VarColumn(w, 1), (QStringList{"= 0", "= 1", "= "}));
     }
     // Step from there starts afresh too, on the first statement.
     w->action("AcStep")->trigger();
     QVERIFY(w->IsRunning());
     QCOMPARE(w->plugin()->CurrentLine(), 1);
-    QVERIFY(items("lBoxCodeVarNames").isEmpty());
+    QVERIFY(VarColumn(w, 0).isEmpty());
     w->action("AcStop")->trigger();
 }
 
@@ -977,6 +983,121 @@ void WindowTest::examplesOpenAsCopies()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("int a = 1;\n"));
     QFile::remove(example);
+}
+
+namespace {
+// Scores, the board, the preview, a message, a value: something of each view of a game.
+const char* kGameRun =
+    "init(10, 16);\n"
+    "nextStone();\n"
+    "nextStone();\n"
+    "nextStone();\n"
+    "setPoints(5);\n"
+    "setLevel(2);\n"
+    "message(\"Spiel\");\n"
+    "int n = 0;\n"
+    "while (n < 3)\n"
+    "   n = n + 1;\n"
+    "endwhile\n";
+}  // namespace
+
+// A text loaded, made new or opened as an example shows nothing of the run before: no parser
+// lines and hints, no board, preview, scores or values of the game, no variables or return value,
+// no timeline, no status message of the run.
+void WindowTest::newTextClearsTheOldRun_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("how");
+    for (const char* before : {"failed parse", "paused game", "ended game"})
+        for (const char* how : {"Laden", "Neu", "Beispiel"})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(before, how))) << QString(before) << QString(how);
+}
+
+void WindowTest::newTextClearsTheOldRun()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, how);
+    QTRY_VERIFY(w->StartUpDone());
+    w->SetSpeed(100);
+    auto event = [this] { return w->statusBar()->findChild<QLabel*>("SBarEvent"); };
+    if (before == "failed parse") {
+        setCode("int i = ;\nmesage(\"x\");\n");
+        w->action("AcStart")->trigger();
+        QVERIFY(pageCaption("tsErrors").startsWith("Fehler ("));
+    } else {
+        setCode(kGameRun);
+        if (before == "paused game")
+            w->SetStopOn(vexo::TRunEvent::levelChanged, true);
+        w->action("AcStart")->trigger();
+        QVERIFY(waitIdle());
+        QCOMPARE(w->IsRunning(), before == "paused game");
+        QCOMPARE(w->findChild<QLabel*>("LPunkte")->text(), QString("5"));
+        QVERIFY(!w->findChild<QLabel*>("LTimelineStep")->text().isEmpty());
+        if (before == "paused game")
+            QVERIFY(event() && event()->isVisible());
+        else
+            QVERIFY(VarColumn(w, 0).contains("Return"));
+    }
+    QDir(appFolder.path()).mkpath("Code");
+    const QString file = appFolder.path() + "/Code/anders.vc";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("int x = 1;\n");
+    f.close();
+    if (how == "Laden")
+        QVERIFY(w->LoadCodeFile(file));
+    else if (how == "Neu")
+        w->action("AcNew")->trigger();
+    else
+        QVERIFY(w->OpenExample(file));
+
+    QVERIFY(!w->IsRunning());
+    QCOMPARE(pageCaption("tsErrors"), QString("Fehler"));
+    QCOMPARE(list("lBoxErrors")->count(), 0);
+    QCOMPARE(w->statusBar()->findChild<QLabel*>("SBarParse")->text(), QString());
+    QCOMPARE(pageCaption("tsMsg"), QString("Meldungen"));
+    QCOMPARE(w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText(), QString());
+    QVERIFY(VarColumn(w, 0).isEmpty());
+    vexo::TSandboxBrixel* sb = w->game();
+    for (int r = 0; r < sb->Field.RowCount(); ++r)
+        for (int c = 0; c < sb->Field.ColCount(); ++c)
+            QVERIFY(sb->Field.GetCell(c, r)->Color == vexo::clWhite && !sb->Stone.isStone(c, r));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            QVERIFY(sb->preview.GetCell(c, r)->Color == vexo::clWhite);
+    for (const char* l : {"LLevel", "LPunkte", "LReihen"})
+        QCOMPARE(w->findChild<QLabel*>(l)->text(), QString("0"));
+    QCOMPARE(items("LBoxSysVars"), (QStringList{"0", "0", "0", "0", "kNone", "0"}));
+    QCOMPARE(w->findChild<QLabel*>("LTimelineStep")->text(), QString());
+    QVERIFY(!enabled("AcStepBack"));
+    QVERIFY(w->plugin()->CurrentLine() <= 0);
+    QVERIFY(!event() || !event()->isVisible());
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
+    // The new text runs as any other.
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(VarColumn(w, 0), how == "Neu" ? QStringList{"Return"} : (QStringList{"x", "Return"}));
+}
+
+// A start the parser has nothing to say about brings the page the run writes to to the front, not
+// an empty error page; where it warns, the warning stays in view.
+void WindowTest::startShowsTheMessagesPage()
+{
+    auto* pages = w->findChild<QTabWidget*>("PctrlMsg");
+    w->SetSpeed(100);
+    for (const char* action : {"AcStart", "AcStep"}) {
+        setCode("int i = 1;\n");
+        w->action("AcParse")->trigger();
+        QCOMPARE(pages->currentWidget()->objectName(), QString("tsErrors"));
+        w->action(action)->trigger();
+        QCOMPARE(pages->currentWidget()->objectName(), QString("tsMsg"));
+        w->action("AcStop")->trigger();
+    }
+    setCode("int i = 0;\nwhile (i < 2)\n   i = i + 1;\n");
+    w->action("AcStart")->trigger();
+    QVERIFY(waitIdle());
+    QCOMPARE(pages->currentWidget()->objectName(), QString("tsErrors"));
+    QCOMPARE(list("lBoxErrors")->count(), 1);
 }
 
 QTEST_MAIN(WindowTest)
