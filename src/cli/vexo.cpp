@@ -9,6 +9,7 @@
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "uRunRecord.h"
 #include "uTaskReport.h"
 #include "uTextCodec.h"
+#include "uValueLimits.h"
 
 namespace {
 
@@ -771,8 +773,15 @@ int main(int argc, char** argv) {
     // Programs may nest expressions and blocks deeply; the tree is built, run and freed by
     // recursive code, so the work runs on a thread with a generous stack.
     RunWithLargeStack([&] {
-        TOptions o;
-        if (readOptions(args, o, code)) code = o.command == "pruefe" ? checkClass(o) : runFile(o);
+        try {
+            TOptions o;
+            if (readOptions(args, o, code)) code = o.command == "pruefe" ? checkClass(o) : runFile(o);
+        } catch (const std::bad_alloc&) {
+            // Outside a program's steps (those end the run themselves): said in German, not aborted.
+            std::cout.flush();
+            std::cerr << "vexo: " << kOutOfMemory << '\n';
+            code = exFault;
+        }
         std::cout.flush();
     });
     return code;

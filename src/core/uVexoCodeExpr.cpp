@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "uValueLimits.h"
 #include "uVexoCode.h"
 #include "uVexoOps.h"
 
@@ -20,7 +21,8 @@ const TValue trueValue = makeBool(true);
 const TValue falseValue = makeBool(false);
 inline const TValue& boolValue(bool b) { return b ? trueValue : falseValue; }
 
-// Appends the content of an operand in its escaped form (the quoted text without its quotes).
+// Appends the content of an operand in its escaped form (the quoted text without its quotes). `out`
+// begins with the opening quote; each piece is measured before it goes in (ops::AppendContent).
 void appendContent(bool isString, const TValue& value, std::string& out, std::string& content1) {
     ops::AppendContent(isString, value.text(), isString && value.isCanonicalString(), out, content1);
 }
@@ -56,6 +58,7 @@ void AppendContent(bool isString, const std::string& text, bool canonical, std::
     std::string_view content = text;
     if (isString) {
         if (canonical) {  // already in the form quoting gives: splice it
+            CheckTextLength(out.size() - 1 + text.size() - 2);
             out.append(text, 1, text.size() - 2);
             return;
         }
@@ -63,10 +66,12 @@ void AppendContent(bool isString, const std::string& text, bool canonical, std::
         content = scratch;
     }
     if (content.find_first_of("\\\"\r\n") == std::string_view::npos) {
+        CheckTextLength(out.size() - 1 + content.size());
         out.append(content);
         return;
     }
     std::string quoted = QuoteString(content);
+    CheckTextLength(out.size() - 1 + quoted.size() - 2);
     out.append(quoted, 1, quoted.size() - 2);
 }
 

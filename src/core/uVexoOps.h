@@ -148,7 +148,8 @@ bool RelationText(TOpCode code, TType ta, const std::string& a, TType tb, const 
 
 // Appends an operand of a concatenation in its escaped form (the quoted text without its quotes):
 // a string's content as it stands in its text (`canonical`: the text is known to be in the form
-// quoting gives, so it is spliced in), any other operand's text as content.
+// quoting gives, so it is spliced in), any other operand's text as content. `out` begins with the
+// opening quote; a piece that would take its content past the longest text raises the fault first.
 void AppendContent(bool isString, const std::string& text, bool canonical, std::string& out, std::string& scratch);
 
 }  // namespace ops

@@ -193,7 +193,7 @@ bool TfrmBrixelBuilderIDE::SaveRecording(const QString& fileName)
     QSaveFile out(file);
     const bool ok = out.open(QIODevice::WriteOnly) &&
                     out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                    out.commit();
+                    out.flush() && out.commit();  // commit alone takes a full disk for success
     if (!ok)
         return fail(QString::fromUtf8("die Datei %1 lässt sich nicht schreiben (%2).")
                         .arg(QDir::toNativeSeparators(file), out.errorString()));

@@ -43,6 +43,7 @@
 #include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uIcons.h"
+#include "uIniFile.h"
 #include "uSplitterPaint.h"
 #include "uTaskPage.h"
 #include "uTextCodec.h"
@@ -938,10 +939,19 @@ void TfrmVexoIDE::closeEvent(QCloseEvent* e)
     }
     StopProgram();
     runTimer->stop();
-    if (QuerySaveCode())
-        e->accept();
-    else
+    if (!QuerySaveCode()) {
         e->ignore();
+        return;
+    }
+    // Settings that cannot be written cost only the layout; the learner hears of it while the
+    // window still stands (the destructor writes them again, silently).
+    if (!WriteSettings() && ConfirmBox &&
+        !ConfirmBox("Die Einstellungen lassen sich nicht in \"" + QDir::toNativeSeparators(SettingsFilePath()) +
+                    "\" speichern; Fenster und Geschwindigkeit gelten beim nächsten Start wie zuvor. Trotzdem beenden?")) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 void TfrmVexoIDE::setAppCaption(const QString& caption)

@@ -45,6 +45,7 @@ class TVexoSearch;
 class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
+class TRecoveryGuard;
 
 namespace vexo {
 class TProgram;
@@ -137,8 +138,9 @@ public:
     void miShowToolbarClick();
     void miShowProgrambarClick();
     // The settings of section "main": read once at the first show, written when the window goes.
+    // False when the file could not be written (it stays as it was).
     void ReadSettings();
-    void WriteSettings();
+    bool WriteSettings();
     // Encoding and line break the next save uses (those of the file read last).
     vexo::TTextEncoding CodeEncoding() const { return codeEncoding; }
     QString CodeLineBreak() const { return codeLineBreak; }
@@ -163,6 +165,12 @@ public:
     void setAppCaption(const QString& caption);
     // A plain message (icon, title, text); the default does not block the window.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> InfoBox;
+    // The question whether to take back a text a crash left unsaved; true for yes.
+    std::function<bool(const QString& text)> RecoveryBox;
+    // Writes the recovery copy while the text is modified, removes it when not; shows a failure once.
+    void SaveRecoveryCopy();
+    // At start: offers the newest text that a window which did not end normally left unsaved.
+    void OfferRecovery();
 
     // ---- run control ----
     bool ParseCode();
@@ -388,6 +396,9 @@ private:
     void SetEditorFontSize(int size);
     // Default dialogs and boxes, the start-up timer.
     void setupFiles();
+    // The recovery copy and the pause after typing that writes it.
+    void setupRecovery();
+    TRecoveryGuard* recovery = nullptr;
     // Files dropped onto the editor and Ctrl+wheel over it; true when the event is handled.
     bool FilesEvent(QEvent* e);
     // Lets go of the update check: a check still out finishes on its own, away from the window.

@@ -223,6 +223,7 @@ void TfrmVexoIDE::setupFiles()
     startUpTimer = new QTimer(this);
     startUpTimer->setInterval(50);
     connect(startUpTimer, &QTimer::timeout, this, &TfrmVexoIDE::StartUpTick);
+    setupRecovery();
 }
 
 // ---- the unsaved-text test and question ----------------------------------------------------------
@@ -327,7 +328,9 @@ bool TfrmVexoIDE::WriteCodeFile()
     bool ok = f.open(QIODevice::WriteOnly);
     if (ok)
         ok = f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    ok = ok && f.commit();
+    // The flush first: on a full disk the buffered bytes find no room, and commit alone would still
+    // report success and put an empty file in place of the learner's.
+    ok = ok && f.flush() && f.commit();
     if (!ok) {
         const QFileDevice::FileError error = f.error();
         f.cancelWriting();
@@ -368,6 +371,7 @@ bool TfrmVexoIDE::LoadCodeFile(const QString& fileName)
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
+    SaveRecoveryCopy();
     return true;
 }
 
@@ -430,6 +434,7 @@ void TfrmVexoIDE::AcNewExecute()
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
     ForgetRun(true);
+    SaveRecoveryCopy();
 }
 
 void TfrmVexoIDE::LoadCodeText(const QString& text)
@@ -465,6 +470,7 @@ bool TfrmVexoIDE::AcSaveCodeExecute()
     codebak = EditorLines(MemoCode);
     AcSaveCode->setEnabled(false);
     UpdateCaption(false);
+    SaveRecoveryCopy();
     return true;
 }
 
@@ -651,28 +657,29 @@ void TfrmVexoIDE::ApplyPanelSizes()
     place(SplitterMessages, 1, pendingPanels[2]);
 }
 
-void TfrmVexoIDE::WriteSettings()
+bool TfrmVexoIDE::WriteSettings()
 {
     // A window that never showed has read nothing; writing its design values would wipe the
     // learner's layout.
     if (!settingsRead)
-        return;
+        return true;
     TIniFile ini(SettingsFilePath());
     QRect r = windowState() == Qt::WindowNoState ? geometry() : normalGeometry();
     if (!r.isValid())
         r = geometry();
-    ini.WriteInteger(kMain, "left", r.left());
-    ini.WriteInteger(kMain, "top", r.top());
-    ini.WriteInteger(kMain, "width", r.width());
-    ini.WriteInteger(kMain, "height", r.height());
-    ini.WriteInteger(kMain, "state", StateCode(windowState()));
-    ini.WriteInteger(kMain, "panelleft", PnLeft->width());
-    ini.WriteInteger(kMain, "panelmodule", PnModule->height());
-    ini.WriteInteger(kMain, "panelmessages", PctrlMsg->height());
+    bool ok = ini.WriteInteger(kMain, "left", r.left());
+    ok = ini.WriteInteger(kMain, "top", r.top()) && ok;
+    ok = ini.WriteInteger(kMain, "width", r.width()) && ok;
+    ok = ini.WriteInteger(kMain, "height", r.height()) && ok;
+    ok = ini.WriteInteger(kMain, "state", StateCode(windowState())) && ok;
+    ok = ini.WriteInteger(kMain, "panelleft", PnLeft->width()) && ok;
+    ok = ini.WriteInteger(kMain, "panelmodule", PnModule->height()) && ok;
+    ok = ini.WriteInteger(kMain, "panelmessages", PctrlMsg->height()) && ok;
     // The check marks, not the bars: a closed window shows no bar at all.
-    ini.WriteBool(kMain, "showtoolbar", acShowToolbar->isChecked());
-    ini.WriteBool(kMain, "showprogrambar", acShowProgramBar->isChecked());
-    ini.WriteInteger(kMain, "paste", TrackBar->value());
+    ok = ini.WriteBool(kMain, "showtoolbar", acShowToolbar->isChecked()) && ok;
+    ok = ini.WriteBool(kMain, "showprogrambar", acShowProgramBar->isChecked()) && ok;
+    ok = ini.WriteInteger(kMain, "paste", TrackBar->value()) && ok;
+    return ok;
 }
 
 // ---- the start-up update check -------------------------------------------------------------------
@@ -729,6 +736,8 @@ void TfrmVexoIDE::StartUpTick()
         // An answer that came in time is told before the file opens, as it always was.
         ShowNewVersion();
         FinishStartUp();
+        // Asked once the window stands, outside this tick.
+        QTimer::singleShot(0, this, &TfrmVexoIDE::OfferRecovery);
         if (updateTask)
             startUpTimer->setInterval(200);
         else

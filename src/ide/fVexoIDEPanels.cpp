@@ -29,6 +29,21 @@ namespace {
 // so its memory stays bounded; how many older lines it no longer shows it says in a line on top.
 constexpr qsizetype kMaxLogLines = 10000;
 constexpr qsizetype kMaxLineChars = 1000;
+// A text of up to 64 MiB is cut before it becomes a QString at all (twice its size), for a value
+// in a row of the variables at every refresh and for a message in the history of the run.
+constexpr std::size_t kMaxShownValueBytes = 1000;
+constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+
+QString CutText(const std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return QString::fromStdString(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
+           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
+}
 // While held (a run at top speed) new lines are shown at most this often, and one showing brings
 // at most this many into view: the time a showing takes grows with its lines, and the program
 // and the window wait meanwhile. Releasing the hold shows all kept lines again.
@@ -267,7 +282,7 @@ void TfrmVexoIDE::SandboxMessage(const std::string& msg)
     // A message sent again while the history replays is shown from the history instead.
     if (replaying)
         return;
-    const QString text = QString::fromStdString(msg);
+    const QString text = CutText(msg, kMaxMessageBytes);
     if (IsRunning()) {
         messageHistory.emplace_back(runStep + batchDone, text);
         if (messageHistory.size() > kMessageHistory)
@@ -372,7 +387,7 @@ void TfrmVexoIDE::RefreshVariables()
     auto addVar = [&](const QString& frameKey, const std::string& name, const std::string& value, bool hidden) {
         TVarRow r;
         r.name = QString::fromStdString(name);
-        r.value = "= " + QString::fromStdString(value);
+        r.value = "= " + CutText(value, kMaxShownValueBytes);
         r.hidden = hidden;
         const QString key = frameKey + '|' + r.name;
         if (shownFrames.contains(frameKey)) {
@@ -620,7 +635,7 @@ QString TfrmVexoIDE::VariableHoverText(int line, const QString& name)
         const std::string_view type = vexo::TypeName(decl->ValueType());
         text += " (" + QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())) + ")";
     }
-    return text + " = " + QString::fromStdString(value);
+    return text + " = " + CutText(value, kMaxShownValueBytes);
 }
 
 void TfrmVexoIDE::VariableHover(int position, int x, int y)

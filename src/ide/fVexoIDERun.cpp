@@ -17,6 +17,8 @@
 
 #include "fVexoIDE.h"
 #include "uVexoVM.h"
+#include "uMemoryBudget.h"
+#include "uValueLimits.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
 #include "uVexoDebugSyneditPlugin.h"
@@ -30,6 +32,8 @@ bool IsUserFunction(const vexo::TFunction* f)
 }
 
 namespace {
+// The memory the run in progress may take; a process runs one program at a time.
+vexo::TMemoryBudget runBudget;
 // At top speed statements run back to back for a slice this long, then the window's events get
 // their turn: short enough for input to be handled within a few milliseconds.
 constexpr qint64 kTopSpeedSliceNs = 8'000'000;
@@ -138,6 +142,9 @@ void TfrmVexoIDE::StartProgram()
 {
     if (IsRunning() || !ParseCode())
         return;
+    // A program that takes the window down must not take the text with it.
+    SaveRecoveryCopy();
+    runBudget.Start();
     // The page the run writes to comes to the front, unless the parser has something to say.
     if (ParseFoundNothing())
         PctrlMsg->setCurrentWidget(tsMsg);
@@ -219,6 +226,8 @@ void TfrmVexoIDE::RunTick()
         HoldMessageLog(MemoLog, false);
         if (!SafeNext())
             return;
+        if (runBudget.Exceeded())
+            return ProgramFault(QString::fromStdString(runBudget.Message()));
         RefreshVariables();
         ReloadSandBox();
         UpdateTimelineBar();
@@ -250,6 +259,8 @@ void TfrmVexoIDE::RunTick()
             myProgram->OnLineNumber = std::move(lineHandler);
         if (!ok)
             return;
+        if (runBudget.Exceeded())
+            return ProgramFault(QString::fromStdString(runBudget.Message()));
         if (displayClock.elapsed() >= kDisplayRefreshMs) {
             RefreshVariables();
             ReloadSandBox();
@@ -411,7 +422,7 @@ bool TfrmVexoIDE::SafeNext(int steps)
         return true;
     } catch (const std::exception& e) {
         // EVexoFault carries the German text; anything else is reported the same way.
-        ProgramFault(QString::fromStdString(e.what()));
+        ProgramFault(QString::fromStdString(vexo::FaultText(e)));
     }
     return false;
 }

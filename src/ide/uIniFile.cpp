@@ -11,6 +11,7 @@
 
 namespace {
 QString gAppFolderForTests;
+QString gRecoveryFolderForTests;
 
 // Windows profile files compare section and key names without regard to case.
 bool sameName(const QString& a, const QString& b)
@@ -196,8 +197,9 @@ bool TIniFile::write(const QString& section, const QString& key, const QString& 
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(Text().toUtf8());
-    return f.commit();
+    const QByteArray bytes = Text().toUtf8();
+    // Flushed first: on a full disk commit alone reports success and leaves an empty file.
+    return f.write(bytes) == bytes.size() && f.flush() && f.commit();
 }
 
 QString TIniFile::Text() const
@@ -288,4 +290,19 @@ QString ExamplesFolder()
 QString DebugCodePath()
 {
     return OwnFolder() + "/debugcode.vc";
+}
+
+QString RecoveryFolder()
+{
+    if (!gRecoveryFolderForTests.isEmpty())
+        return gRecoveryFolderForTests;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + "/.local/share/BrixelBuilder";
+    return dir + "/Wiederherstellung";
+}
+
+void SetRecoveryFolderForTests(const QString& folder)
+{
+    gRecoveryFolderForTests = folder;
 }

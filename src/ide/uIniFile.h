@@ -73,3 +73,6 @@ QString CodeFolder();
 QString ExamplesFolder();
 // "debugcode.vc" by the same rule as the settings file.
 QString DebugCodePath();
+// Where the recovery copies of unsaved texts go: the user's data folder, or the one set for tests.
+QString RecoveryFolder();
+void SetRecoveryFolderForTests(const QString& folder);

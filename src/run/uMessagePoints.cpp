@@ -12,6 +12,7 @@
 
 #include "uRunReplay.h"
 #include "uRunSession.h"
+#include "uValueLimits.h"
 #include "uVexoOps.h"
 #include "uVexoParser.h"
 
@@ -265,7 +266,7 @@ std::string Evaluate(const std::vector<TOpStep>& ops, const TCompiledEngine& vm,
             }
         }
     } catch (const std::exception& e) {
-        return std::string("Fehler: ") + e.what();
+        return "Fehler: " + FaultText(e);
     }
     return stack.empty() ? std::string() : stack.back().text();
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <random>
 
+#include "uValueLimits.h"
 #include "uVcSandbox.h"
 
 namespace vexo {
@@ -507,7 +508,7 @@ long long TRunSession::runBatch(long long count) {
         // A raised fault ends the run on its statement; what the calls held when it came stays in
         // view.
         faulted = true;
-        const TRunFault f{StepUnderWay(), prog->CurrentLine(), e.what(), dynamic_cast<const std::bad_alloc*>(&e) != nullptr};
+        const TRunFault f{StepUnderWay(), prog->CurrentLine(), FaultText(e), dynamic_cast<const std::bad_alloc*>(&e) != nullptr};
         lastFault = f;
         keepFaultView();
         mark(f.step, TMarkKind::error);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "uValueLimits.h"
 #include "uVexoOps.h"
 #include "uVexoVMImage.h"
 
@@ -294,7 +295,9 @@ void TVm::callBinByTexts(const TCallSite& site) {
 void TVm::appendPiece(bool isString, const TSlot& v, std::string& out) {
     if (!isString && v.isMachine() && v.type == TType::int_) {
         char buf[16];
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
+        const char* end = std::to_chars(buf, buf + sizeof buf, v.i).ptr;
+        CheckTextLength(out.size() - 1 + static_cast<std::size_t>(end - buf));
+        out.append(buf, static_cast<std::size_t>(end - buf));
         return;
     }
     ops::AppendContent(isString, v.text(), isString && v.isCanonicalString(), out, scratch.content);
@@ -309,13 +312,15 @@ void TVm::concat(const TInstr& in) {
     // A string that nobody reads afterwards (the variable assigned, or a temporary) grows in place:
     // `s = s + x` appends to s instead of copying it.
     if (firstString && (&first == &a || (in.flag & 1)) && &second != &first && first.isCanonicalString()) {
+        // The piece is built after a quote of its own, as every concatenation's result begins.
         // Nothing below throws once the string has lost its closing quote.
         std::string& piece = scratch.s2;
-        piece.clear();
+        piece.assign(1, '"');
         appendPiece(secondString, second, piece);
+        CheckTextLength(first.s.size() - 2 + piece.size() - 1);
         first.s.reserve(first.s.size() + piece.size());
         first.s.pop_back();  // its closing quote
-        first.s += piece;
+        first.s.append(piece, 1, std::string::npos);
         first.s.push_back('"');
         if (&first != &a) a.s.swap(first.s);
         a.markCanonicalString();

@@ -25,6 +25,13 @@ code=$?
 [ "$(wc -l < "$work/k.csv")" == 8 ] && ok || bad "CSV: nicht acht Zeilen"
 grep -q "<svg" "$work/k.html" && ok || bad "HTML ohne Spielfeld"
 
+# A text doubled without end meets the text limit long before the memory limit: said as a fault of
+# the program, and the check ends as for any failed submission.
+"$vexo" pruefe "$klasse/zaehlen.aufgabe" "$klasse/abgaben/greta.vc" > "$work/out" 2> "$work/err"
+code=$?
+[ "$code" == 1 ] && grep -q 'greta.vc .*Rechenfehler: Fehler in Zeile 3: Text zu lang: mehr als 64 MiB$' "$work/out" && ok ||
+  bad "greta: Rückgabewert $code, $(cat "$work/out" "$work/err")"
+
 printf 'Aufgabe: kaputt\nFall: a\nAusgabee:\nPunkte: viele\n' > "$work/kaputt.aufgabe"
 "$vexo" pruefe "$work/kaputt.aufgabe" "$klasse/abgaben" > "$work/out" 2> "$work/err"
 code=$?

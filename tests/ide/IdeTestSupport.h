@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtGlobal>
 
@@ -22,6 +23,28 @@ inline void QuietOffscreenPlatform()
     });
 }
 
+// The recovery copies of a test's texts go into a folder of the test process's own, gone with it: a
+// window test must neither be asked about a copy another run left nor leave one among the user's.
+inline const bool OwnRecoveryFolder = [] {
+    static QTemporaryDir dir;
+    SetRecoveryFolderForTests(dir.path());
+    return true;
+}();
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a file whole; false when it cannot.
+inline bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
 // A settings file (at the place SetAppFolderForTests chose) that switches the update check off.
 inline bool WriteTestSettings()
 {
@@ -36,6 +59,7 @@ inline void AnswerBoxesQuietly(TfrmVexoIDE* w)
     w->InfoBox = [](QMessageBox::Icon, const QString&, const QString&) {};
     w->QuestionBox = [](const QString&) { return QMessageBox::No; };
     w->ConfirmBox = [](const QString&) { return true; };
+    w->RecoveryBox = [](const QString&) { return false; };
 }
 
 // One column of the variable view: 0 the names, 1 the values.
