@@ -692,6 +692,12 @@ void indexEarlier(const std::string& folder, const std::vector<TSubmission>& cur
 }
 
 int checkClass(const TOptions& o) {
+#if defined(__EMSCRIPTEN__)
+    // Each submission runs in a child process under limits, and WebAssembly has no processes.
+    std::cerr << "vexo: pruefe braucht den nativen vexo, der jede Abgabe in einem eigenen Prozess prüft; "
+                 "diese Ausgabe für Node kann nur check und run\n";
+    return exUsage;
+#endif
     TTask task;
     std::vector<TTaskError> taskErrors;
     // Errors in the task file, the start code included, come before anything runs.

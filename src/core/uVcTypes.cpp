@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#if defined(__GLIBC__)
+#include <locale.h>
+#endif
 
 namespace vexo {
 
@@ -138,6 +141,38 @@ const std::string& KeyToValue(int k) {
 
 // ---- numbers ----------------------------------------------------------------------------------
 
+namespace {
+
+// The C++ library's exact conversions of floating point where it has them; elsewhere (the
+// WebAssembly build's library) the C library's, which are exact as well. The rounding tests hold
+// each build to the same digits.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define VEXO_FLOAT_CHARCONV 1
+#endif
+
+// strtod as the C locale reads, whatever the process's locale: a window toolkit sets the user's,
+// and a German one takes "1.5" for 1 followed by a stray ".5". The C library of the WebAssembly
+// build knows no other decimal point.
+double strtodC(const char* text) {
+#if defined(__GLIBC__)
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c) return strtod_l(text, nullptr, c);
+#endif
+    return std::strtod(text, nullptr);
+}
+
+// x as d.dddddddddddddde±x, rounded to 15 significant digits by the book; returns the end.
+char* writeScientific14(double x, char* buf, std::size_t size) {
+#if VEXO_FLOAT_CHARCONV
+    return std::to_chars(buf, buf + size, x, std::chars_format::scientific, 14).ptr;
+#else
+    const int n = std::snprintf(buf, size, "%.14e", x);
+    return buf + std::clamp(n, 0, static_cast<int>(size) - 1);
+#endif
+}
+
+}  // namespace
+
 double ValueToFloat(std::string_view text, bool& failed) {
     // Optional sign, digits with an optional "." or "," separator, optional exponent; nothing else.
     char buf[400];
@@ -167,16 +202,17 @@ double ValueToFloat(std::string_view text, bool& failed) {
     }
     if (i != len) return fail();
     double v = 0;
+    buf[n] = '\0';
+#if VEXO_FLOAT_CHARCONV
     auto r = std::from_chars(buf, buf + n, v);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Rare: tell an overflow (not a value of the type) from an underflow (rounds towards zero).
-        buf[n] = '\0';
-        v = std::strtod(buf, nullptr);
-        if (std::isinf(v)) return fail();
-        failed = false;
-        return v;
-    }
-    if (r.ec != std::errc() || r.ptr != buf + n || std::isinf(v)) return fail();
+    // Rare: an overflow (not a value of the type) or an underflow (rounds towards zero), told apart
+    // by strtod.
+    if (r.ec == std::errc::result_out_of_range) v = strtodC(buf);
+    else if (r.ec != std::errc() || r.ptr != buf + n) return fail();
+#else
+    v = strtodC(buf);  // the text is checked above: strtod reads all of it
+#endif
+    if (std::isinf(v)) return fail();
     failed = false;
     return v;
 }
@@ -186,13 +222,13 @@ namespace {
 // |x| = 0.d1d2…dn × 10^E with n <= 15 and no trailing zeros: the 15-digit rounding, by the book.
 void digits15Exact(double ax, char* digits, int& nd, int& E) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 14);
+    const char* end = writeScientific14(ax, buf, sizeof buf);
     const char* p = buf;
     nd = 0;
-    for (; p < res.ptr && *p != 'e'; ++p)
+    for (; p < end && *p != 'e'; ++p)
         if (isDigit(*p)) digits[nd++] = *p;
     int e10 = 0;
-    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, e10);
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, e10);
     E = e10 + 1;
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 }
@@ -273,7 +309,7 @@ double digitsValue(bool neg, const char* digits, int nd, int E) {
         // Not from_chars: it leaves v unset where the digits lie beyond the largest double (the
         // 15 digits of a value near it round up past it); strtod reads those as infinite, as
         // ValueToFloat does.
-        v = std::strtod(buf, nullptr);
+        v = strtodC(buf);
     }
     return neg ? -v : v;
 }

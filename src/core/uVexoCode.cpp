@@ -144,7 +144,18 @@ TVariable* TCode::createVar(const TDeclaration& d) {
 // ---- TCodeBlock -------------------------------------------------------------------------------
 
 TCodeBlock::TCodeBlock() = default;
-TCodeBlock::~TCodeBlock() = default;
+
+TCodeBlock::~TCodeBlock() {
+    // The blocks inside are taken out of their statements and freed from a work list; each one's
+    // own blocks are taken out before it goes, so no destructor frees more than one level.
+    std::vector<std::unique_ptr<TCodeBlock>> pending;
+    for (auto& s : items) s->releaseBlocks(pending);
+    while (!pending.empty()) {
+        std::unique_ptr<TCodeBlock> b = std::move(pending.back());
+        pending.pop_back();
+        for (auto& s : b->items) s->releaseBlocks(pending);
+    }
+}
 
 void TCodeBlock::SetStatement(int i, std::unique_ptr<TStatement> s) {
     s->Parent = this;
@@ -498,6 +509,10 @@ void TMultiLiner::Init() {
 TLoop::TLoop() : iCodeBlock(std::make_unique<TCodeBlock>()) { iCodeBlock->Parent = this; }
 TLoop::~TLoop() = default;
 
+void TLoop::releaseBlocks(std::vector<std::unique_ptr<TCodeBlock>>& out) {
+    if (iCodeBlock) out.push_back(std::move(iCodeBlock));
+}
+
 bool TLoop::Execute() {
     if (!iExpression) return true;
     bool halted = false;
@@ -517,6 +532,11 @@ TConditional::TConditional()
     iIfCodeBlock->Parent = this;
 }
 TConditional::~TConditional() = default;
+
+void TConditional::releaseBlocks(std::vector<std::unique_ptr<TCodeBlock>>& out) {
+    if (iElseCodeBlock) out.push_back(std::move(iElseCodeBlock));
+    if (iIfCodeBlock) out.push_back(std::move(iIfCodeBlock));
+}
 
 bool TConditional::Execute() {
     if (!iExpression) return true;

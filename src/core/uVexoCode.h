@@ -233,6 +233,11 @@ public:
     TCodeBlock* Parent = nullptr;
 
 protected:
+    friend class TCodeBlock;
+    // Moves the blocks this statement owns into `out`, so that freeing it frees no block: blocks
+    // nest 10,000 deep, too deep for nested destructors on a WebAssembly stack.
+    virtual void releaseBlocks(std::vector<std::unique_ptr<TCodeBlock>>&) {}
+
     int iLineNumber = -1;
 
 private:
@@ -417,6 +422,9 @@ public:
     TCodeBlock* CodeBlock() const { return iCodeBlock.get(); }
     bool Execute() override;
 
+protected:
+    void releaseBlocks(std::vector<std::unique_ptr<TCodeBlock>>& out) override;
+
 private:
     std::unique_ptr<TCodeBlock> iCodeBlock;
 };
@@ -430,6 +438,9 @@ public:
     bool IsElseif() const { return iIsElseif; }
     void setIsElseif(bool b) { iIsElseif = b; }
     bool Execute() override;
+
+protected:
+    void releaseBlocks(std::vector<std::unique_ptr<TCodeBlock>>& out) override;
 
 private:
     std::unique_ptr<TCodeBlock> iElseCodeBlock;
@@ -445,21 +456,70 @@ public:
 
 // ---- expressions ------------------------------------------------------------------------------
 
+// Expression trees are as deep as the longest chain of operators a source holds (25,000), deeper
+// than a WebAssembly stack takes recursion: evaluating, typing, walking and freeing them go by
+// work lists instead.
+
+class TExpression;
+
+// The levels of an expression evaluated by nested calls, which is quick; below them the evaluation
+// goes on from a work list, so the stack it takes stays small at any depth.
+inline constexpr int EvalNestedLevels = 48;
+
+// One expression in the middle of its evaluation (see TExpression::evalStep).
+struct TEvalFrame {
+    TExpression* node;
+    // How many levels below this one may still be evaluated by nested calls; 0: every operand
+    // that is not a constant or variable goes back to the work list.
+    int depth = 0;
+    int phase = 0;
+    const TValue* first = nullptr;
+};
+
 class TExpression : public TObject {
 public:
     virtual TType Resulttype() const = 0;
     int LineNumber() const { return iLineNumber; }
-    virtual void setLineNumber(int line) { iLineNumber = line; }
+    // Sets the line of this expression and of every expression below it, arguments included.
+    void setLineNumber(int line);
     // The value text. The reference stays valid until this expression is evaluated again or the
     // variable it reads changes. `halted`: a user function's body was pushed, the value is not ready.
     virtual const TValue& getValue(bool& halted) = 0;
-    virtual void Init() { chached = false; }
+    // Drops the run-time state of this expression and of every expression below it.
+    void Init();
     // This expression and, depth-first, the operands below it (not the arguments of calls).
     std::vector<TExpression*> IncludedExpressions();
     // Appends the operands below this expression, depth-first.
-    virtual void collectOperands(std::vector<TExpression*>&) {}
+    void collectOperands(std::vector<TExpression*>& out);
+    // Appends the expressions directly below this one: the operands, and with `withArguments` the
+    // arguments of a call.
+    virtual void appendChildren(std::vector<TExpression*>&, bool /*withArguments*/) {}
+
+    // One step of the evaluation, which EvaluateTree drives: `operand` is the value of the operand
+    // this step asked for last (null at the first step of an evaluation). Returns the next operand
+    // to evaluate, or null with this expression's value in `out`. Operands that operandNow can
+    // give are taken at once instead.
+    virtual TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted);
 
 protected:
+    friend class TEvaluator;
+    friend void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending);
+    // The value of the operand `e` of the step at `frame`, read in place (constants, variables) or
+    // evaluated by a nested call while the frame's depth allows; null when the step must hand `e`
+    // to the work list. `halted` as getValue.
+    static const TValue* operandNow(const TEvalFrame& frame, TExpression* e, bool& halted);
+    // The value of `e` by a nested evaluation that may go `depth` levels further down.
+    static const TValue& nestedValue(TExpression* e, int depth, bool& halted);
+    // Goes on with the evaluation at `frame`, whose step asked for `next`, from the work list.
+    static const TValue& finishByWorkList(TEvalFrame& frame, TExpression* next, bool& halted);
+    // The getValue of the composite expressions: the steps of `Op` from the top.
+    template <class Op>
+    static const TValue& evaluateTop(Op* op, bool& halted);
+    // Drops this expression's own run-time state.
+    virtual void resetSelf() { chached = false; }
+    // Moves the expressions this one owns into `out`, so that freeing it frees nothing below.
+    virtual void releaseChildren(std::vector<std::unique_ptr<TExpression>>&) {}
+
     int iLineNumber = -1;
     bool chached = false;
 
@@ -469,12 +529,27 @@ public:
     Leaf leaf = Leaf::none;
 };
 
+// The value an evaluation that halted gives back (and what it stands for is never read).
+const TValue& EmptyValue();
+
+// Evaluates an expression tree of any depth (the getValue of composite expressions): the first
+// levels by short recursion, which is quick, everything below them from a work list. Re-entrant.
+const TValue& EvaluateTree(TExpression* root, bool& halted);
+// Frees the expressions and everything below them with a work list instead of nested destructors.
+void FreeExpressions(std::vector<std::unique_ptr<TExpression>>& pending);
+
 class TExpressionList {
 public:
+    TExpressionList() = default;
+    TExpressionList(TExpressionList&&) = default;
+    TExpressionList& operator=(TExpressionList&&) = default;
+    ~TExpressionList();
     int Count() const { return static_cast<int>(items.size()); }
     TExpression* GetExpression(int i) const { return items.at(static_cast<size_t>(i)).get(); }
     void SetExpression(int i, std::unique_ptr<TExpression> e) { items.at(static_cast<size_t>(i)) = std::move(e); }
     void Add(std::unique_ptr<TExpression> e) { items.push_back(std::move(e)); }
+    // Moves every expression into `out`, leaving the list empty.
+    void releaseAll(std::vector<std::unique_ptr<TExpression>>& out);
 
 private:
     std::vector<std::unique_ptr<TExpression>> items;
@@ -509,29 +584,37 @@ private:
 
 class TOperation : public TExpression {
 public:
+    ~TOperation() override;
     TExpression* FirstOperand() const { return iFirstOperand.get(); }
     void setFirstOperand(std::unique_ptr<TExpression> e) {
         iFirstOperand = std::move(e);
         typesKnown = false;
     }
     virtual bool isTypeMatch() const = 0;
-    void setLineNumber(int line) override;
-    void Init() override;
-
-    void collectOperands(std::vector<TExpression*>& out) override;
+    void appendChildren(std::vector<TExpression*>& out, bool withArguments) override;
 
 protected:
     // The operands' result types: fixed once the tree is built, so asked only once.
     TType firstType() const { cacheTypes(); return t1; }
     TType secondType() const { cacheTypes(); return t2; }
-    void cacheTypes() const;
+    // Types this operation and every one below it whose types are not known yet, the lowest first.
+    void cacheTypes() const {
+        if (!typesKnown) cacheTypesBelow();
+    }
+    void cacheTypesBelow() const;
     virtual const TExpression* secondOperandPtr() const { return nullptr; }
+    void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
 
     std::unique_ptr<TExpression> iFirstOperand;
     mutable bool typesKnown = false;
     // The second operand holds no call: it cannot halt and cannot change any variable.
     mutable bool secondPure = false;
+    // A call stands somewhere among this operation's operands (not counting calls' arguments).
+    mutable bool holdsCall = false;
     mutable TType t1 = TType::void_, t2 = TType::void_;
+
+private:
+    void cacheOwnTypes() const;
 };
 
 class TOpUnary : public TOperation {};
@@ -540,12 +623,17 @@ class TOpNot : public TOpUnary {
 public:
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
+
     const TValue& getValue(bool& halted) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 };
 
 class TOpBianry : public TOperation {
 public:
     explicit TOpBianry(std::string_view op);
+    ~TOpBianry() override;
     TExpression* SecondOperand() const { return iSecondOperand.get(); }
     void setSecondOperand(std::unique_ptr<TExpression> e) {
         iSecondOperand = std::move(e);
@@ -554,14 +642,17 @@ public:
     const std::string& operat() const { return op; }
     TOpCode Code() const { return code; }
     bool isTypeMatch() const override;
-    void setLineNumber(int line) override;
-    void Init() override;
-    void collectOperands(std::vector<TExpression*>& out) override;
+    void appendChildren(std::vector<TExpression*>& out, bool withArguments) override;
 
 protected:
     const TExpression* secondOperandPtr() const override { return iSecondOperand.get(); }
-    // Evaluates the first operand, or takes its value cached by an attempt that halted later.
-    const TValue* evalFirst(TValue& cache, bool& halted);
+    void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
+    // The steps of an operator that evaluates both operands: the first operand, or its value cached
+    // by an attempt that halted later, then the second. Returns the operand to evaluate next, or
+    // null when both values are in `frame.first` and `second`.
+    TExpression* bothOperands(TEvalFrame& frame, const TValue* operand, TValue& cache, const TValue*& second,
+                              bool& halted);
+    void takeFirst(TEvalFrame& frame, const TValue* value, TValue& cache);
     std::unique_ptr<TExpression> iSecondOperand;
     std::string op;
     // The operator decoded once, so evaluation compares no texts.
@@ -574,7 +665,11 @@ public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override { return TType::bool_; }
     bool isTypeMatch() const override;
+
     const TValue& getValue(bool& halted) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     bool v1 = false;
@@ -585,7 +680,11 @@ public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override;
     bool isTypeMatch() const override;
+
     const TValue& getValue(bool& halted) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     TType resultType(TType a, TType b) const;
@@ -597,7 +696,11 @@ class TOpRelation : public TOpBianry {
 public:
     using TOpBianry::TOpBianry;
     TType Resulttype() const override { return TType::bool_; }
+
     const TValue& getValue(bool& halted) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+
+protected:
 
 private:
     TValue v;
@@ -621,6 +724,23 @@ inline const TValue& EvalOperand(TExpression* e, bool& halted) {
         }
     }
     return e->getValue(halted);
+}
+
+template <class Op>
+const TValue& TExpression::evaluateTop(Op* op, bool& halted) {
+    halted = false;
+    TEvalFrame frame{op, EvalNestedLevels};
+    const TValue* out = nullptr;
+    // The step of the class itself, called directly; with levels to spare it hands no operand back.
+    TExpression* next = op->Op::evalStep(frame, nullptr, out, halted);
+    if (next && !halted) return finishByWorkList(frame, next, halted);
+    return halted ? EmptyValue() : *out;
+}
+
+[[gnu::always_inline]] inline const TValue* TExpression::operandNow(const TEvalFrame& frame, TExpression* e, bool& halted) {
+    if (e->leaf != Leaf::none) return &EvalOperand(e, halted);
+    if (frame.depth > 0) return &nestedValue(e, frame.depth - 1, halted);
+    return nullptr;  // constants and variables never halt, so neither does a step that gets null here
 }
 
 // ---- functions --------------------------------------------------------------------------------
@@ -716,11 +836,19 @@ public:
     TFunction* FunctionRef() const { return iFunction; }
     TType Resulttype() const override;
     const TValue& getValue(bool& halted) override;
-    void Init() override;
-    void setLineNumber(int line) override;
+    TExpression* evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) override;
+    void appendChildren(std::vector<TExpression*>& out, bool withArguments) override;
+
+protected:
+    void resetSelf() override;
+    void releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) override;
 
 private:
     TProgram* callerProgram() const;
+    // Takes the value of the next argument, converted to its parameter's type.
+    void acceptArgument(const TValue& value);
+    // Calls the function with the arguments gathered; `halted` when a user function's body was pushed.
+    void call(bool& halted);
 
     TFunctionCall* iCaller = nullptr;
     TExpressionList iExpressionList;

@@ -153,18 +153,19 @@ TFunctionValue::~TFunctionValue() = default;
 
 TType TFunctionValue::Resulttype() const { return iFunction ? iFunction->ReturnType() : TType::void_; }
 
-void TFunctionValue::Init() {
-    TExpression::Init();
+void TFunctionValue::resetSelf() {
+    TExpression::resetSelf();
     paramStack.clear();
     iCaller = nullptr;
     activationOwner = false;
-    for (int i = 0; i < iExpressionList.Count(); ++i) iExpressionList.GetExpression(i)->Init();
 }
 
-void TFunctionValue::setLineNumber(int line) {
-    TExpression::setLineNumber(line);
-    for (int i = 0; i < iExpressionList.Count(); ++i) iExpressionList.GetExpression(i)->setLineNumber(line);
+void TFunctionValue::appendChildren(std::vector<TExpression*>& out, bool withArguments) {
+    if (!withArguments) return;
+    for (int i = 0; i < iExpressionList.Count(); ++i) out.push_back(iExpressionList.GetExpression(i));
 }
+
+void TFunctionValue::releaseChildren(std::vector<std::unique_ptr<TExpression>>& out) { iExpressionList.releaseAll(out); }
 
 TProgram* TFunctionValue::callerProgram() const {
     TProgram* prog = nullptr;
@@ -183,39 +184,56 @@ void TFunctionValue::prepare() {
     prepared = true;
 }
 
-const TValue& TFunctionValue::getValue(bool& halted) {
-    halted = false;
-    result.clear();
-    if (!prepared) prepare();
-    const int argCount = iExpressionList.Count();
-    const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
+const TValue& TFunctionValue::getValue(bool& halted) { return evaluateTop(this, halted); }
 
-    // Arguments evaluated in an earlier, interrupted attempt are not evaluated again.
-    for (int i = static_cast<int>(paramStack.size()); i < argCount; ++i) {
-        TExpression* arg = iExpressionList.GetExpression(i);
-        const TValue& value = arg->getValue(halted);
-        if (halted) return result;
-        paramStack.emplace_back();
-        TValue& entry = paramStack.back();
-        entry.assign(value);
-        if (iFunction && i < paramCount) {
-            const TType at = arg->Resulttype();
-            const TType pt = iFunction->Parameter().GetDeclaration(i)->ValueType();
-            if (at != pt) {
-                scratch.assign(entry.text());
-                if (!ConvertValue(at, pt, scratch)) {
-                    if (TProgram* prog = callerProgram())
-                        prog->Error(iCaller->LineNumber(), ConversionError("in Funktionsaufruf", at, pt, entry.text()));
-                } else if (scratch != entry.text()) {
-                    entry.assign(scratch);
-                }
-            }
-        }
+TExpression* TFunctionValue::evalStep(TEvalFrame& frame, const TValue* operand, const TValue*& out, bool& halted) {
+    if (frame.phase == 0) {
+        result.clear();
+        if (!prepared) prepare();
+        frame.phase = 1;
+    } else {
+        acceptArgument(*operand);
     }
+    // Arguments evaluated in an earlier, interrupted attempt are not evaluated again.
+    for (int i = static_cast<int>(paramStack.size()); i < iExpressionList.Count(); ++i) {
+        TExpression* arg = iExpressionList.GetExpression(i);
+        const TValue* value = operandNow(frame, arg, halted);
+        if (halted) return nullptr;
+        if (!value) return arg;
+        acceptArgument(*value);
+    }
+    call(halted);
+    out = &result;
+    return nullptr;
+}
+
+void TFunctionValue::acceptArgument(const TValue& value) {
+    const int i = static_cast<int>(paramStack.size());
+    const int paramCount = iFunction ? iFunction->Parameter().Count() : 0;
+    paramStack.emplace_back();
+    TValue& entry = paramStack.back();
+    entry.assign(value);
+    if (!iFunction || i >= paramCount) return;
+    const TType at = iExpressionList.GetExpression(i)->Resulttype();
+    const TType pt = iFunction->Parameter().GetDeclaration(i)->ValueType();
+    if (at == pt) return;
+    scratch.assign(entry.text());
+    if (!ConvertValue(at, pt, scratch)) {
+        if (TProgram* prog = callerProgram())
+            prog->Error(iCaller->LineNumber(), ConversionError("in Funktionsaufruf", at, pt, entry.text()));
+    } else if (scratch != entry.text()) {
+        entry.assign(scratch);
+    }
+}
+
+void TFunctionValue::call(bool& halted) {
+    halted = false;
     if (!iFunction) {
         paramStack.clear();
-        return result;
+        return;
     }
+    const int argCount = iExpressionList.Count();
+    const int paramCount = iFunction->Parameter().Count();
 
     // A function has one activation at a time: a call of a function that is already running
     // (recursion, direct or through another function) is reported instead of corrupting it.
@@ -224,13 +242,13 @@ const TValue& TFunctionValue::getValue(bool& halted) {
             prog->Error(iCaller ? iCaller->LineNumber() : iLineNumber,
                         "Rekursiver Aufruf der Funktion " + codeFunction->Name() + " wird nicht unterstützt");
         paramStack.clear();
-        return result;
+        return;
     }
 
     iFunction->ExecuteValues(paramStack, halted, result);
     if (halted) {
         activationOwner = true;
-        return result;
+        return;
     }
     activationOwner = false;
 
@@ -257,7 +275,6 @@ const TValue& TFunctionValue::getValue(bool& halted) {
                                                "Funktionsparameter.");
     }
     paramStack.clear();
-    return result;
 }
 
 // ---- TFunctionCall ----------------------------------------------------------------------------
@@ -286,47 +303,48 @@ bool TFunctionCall::Execute() {
 
 // ---- enumeration of a block's expressions -----------------------------------------------------
 
-namespace {
-
-void collectBlock(const TCodeBlock& block, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen);
-
-void collectExpression(TExpression* e, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen) {
-    if (!e) return;
-    for (TExpression* x : e->IncludedExpressions()) {
-        out.push_back(x);
-        auto* call = dynamic_cast<TFunctionValue*>(x);
-        if (!call) continue;
-        for (int i = 0; i < call->ExpressionList().Count(); ++i)
-            collectExpression(call->ExpressionList().GetExpression(i), out, seen);
-        if (auto* code = dynamic_cast<TFunctionCode*>(call->FunctionRef()); code && seen.insert(code).second)
-            collectBlock(*code->CodeBlock(), out, seen);
-    }
-}
-
-void collectBlock(const TCodeBlock& block, std::vector<TExpression*>& out, std::unordered_set<const TFunction*>& seen) {
-    std::vector<const TCodeBlock*> nested;
-    for (int i = 0; i < block.Count(); ++i) {
-        TStatement* s = block.GetStatement(i);
-        if (auto* a = dynamic_cast<TAssignment*>(s)) collectExpression(a->Expression(), out, seen);
-        else if (auto* d = dynamic_cast<TDeclaration*>(s)) {
-            if (d->Assignment()) collectExpression(d->Assignment()->Expression(), out, seen);
-        } else if (auto* c = dynamic_cast<TFunctionCall*>(s)) collectExpression(c->FunctionValue(), out, seen);
-        else if (auto* m = dynamic_cast<TMultiLiner*>(s)) collectExpression(m->Expression(), out, seen);
-        if (auto* l = dynamic_cast<TLoop*>(s)) nested.push_back(l->CodeBlock());
-        if (auto* c = dynamic_cast<TConditional*>(s)) {
-            nested.push_back(c->IfCodeBlock());
-            nested.push_back(c->ElseCodeBlock());
-        }
-    }
-    for (const TCodeBlock* b : nested) collectBlock(*b, out, seen);
-}
-
-}  // namespace
-
 std::vector<TExpression*> TCodeBlock::Expressions() const {
+    // Work lists, not recursion: blocks nest 10,000 deep and calls chain through as many functions.
     std::vector<TExpression*> out;
     std::unordered_set<const TFunction*> seen;
-    collectBlock(*this, out, seen);
+    std::vector<const TCodeBlock*> blocks{this};
+    std::vector<TExpression*> roots;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const TCodeBlock& block = *blocks[b];
+        std::vector<const TCodeBlock*> nested;
+        for (int i = 0; i < block.Count(); ++i) {
+            TStatement* s = block.GetStatement(i);
+            roots.clear();
+            if (auto* a = dynamic_cast<TAssignment*>(s)) roots.push_back(a->Expression());
+            else if (auto* d = dynamic_cast<TDeclaration*>(s)) {
+                if (d->Assignment()) roots.push_back(d->Assignment()->Expression());
+            } else if (auto* c = dynamic_cast<TFunctionCall*>(s)) roots.push_back(c->FunctionValue());
+            else if (auto* m = dynamic_cast<TMultiLiner*>(s)) roots.push_back(m->Expression());
+            // Each expression, its operands depth-first, and after each call the expressions of its
+            // arguments and then of the function it calls, when that is met for the first time.
+            while (!roots.empty()) {
+                TExpression* e = roots.back();
+                roots.pop_back();
+                if (!e) continue;
+                std::vector<TExpression*> more;
+                for (TExpression* x : e->IncludedExpressions()) {
+                    out.push_back(x);
+                    auto* call = dynamic_cast<TFunctionValue*>(x);
+                    if (!call) continue;
+                    for (int k = 0; k < call->ExpressionList().Count(); ++k) more.push_back(call->ExpressionList().GetExpression(k));
+                    if (auto* code = dynamic_cast<TFunctionCode*>(call->FunctionRef()); code && seen.insert(code).second)
+                        blocks.push_back(code->CodeBlock());
+                }
+                roots.insert(roots.end(), more.rbegin(), more.rend());
+            }
+            if (auto* l = dynamic_cast<TLoop*>(s)) nested.push_back(l->CodeBlock());
+            if (auto* c = dynamic_cast<TConditional*>(s)) {
+                nested.push_back(c->IfCodeBlock());
+                nested.push_back(c->ElseCodeBlock());
+            }
+        }
+        blocks.insert(blocks.end(), nested.begin(), nested.end());
+    }
     return out;
 }
 

@@ -105,13 +105,6 @@ std::unique_ptr<TOpBianry> makeNode(TNodeKind kind, std::string_view op) {
     return std::make_unique<TOpBool>(op);
 }
 
-// Counts one level of parse recursion for as long as it lives.
-struct TDepthGuard {
-    int& depth;
-    explicit TDepthGuard(int& d) : depth(d) { ++depth; }
-    ~TDepthGuard() { --depth; }
-};
-
 }  // namespace
 
 // One run of the parser over one source: the state that lives only while `parse` works.
@@ -807,50 +800,156 @@ struct TVexoParser::Impl : TParseHints {
 
     // ---- expressions ------------------------------------------------------------------------
 
-    // The tree is evaluated, typed and freed by recursive code, so its depth is bounded.
+    // The depth of a tree, bounded alike on every build (see MaxExprDepth).
     bool depthAllowed(int depth) {
         if (depth <= MaxExprDepth) return true;
         addError("Ausdruck zu lang: mehr als " + std::to_string(MaxExprDepth) + " Operatoren in einer Kette");
         return false;
     }
 
-    std::unique_ptr<TExpression> parseExpression(std::string_view text) { return parseExpr(text, 0); }
+    std::unique_ptr<TExpression> parseExpression(std::string_view text) { return parseWith(exprTask(text, 0)); }
 
-    // Parses `text` trying the operator levels from `firstLevel` on; an operand of a level holds no
-    // operator of that level or a looser one, unless it is wrapped in brackets as a whole.
-    std::unique_ptr<TExpression> parseExpr(std::string_view text, std::size_t firstLevel) {
-        TDepthGuard guard(exprDepth);
-        std::string_view t = trimView(text);
-        if (t.empty()) {
-            addError("leerer Ausdruck");
-            return nullptr;
-        }
-        // The nesting is checked once for a whole expression; with it bounded, so is the recursion.
-        if (exprDepth == 1 && maxBracketDepth(t) > static_cast<std::size_t>(MaxNesting)) {
-            addError("Ausdruck zu tief verschachtelt: mehr als " + std::to_string(MaxNesting) + " Klammerebenen");
-            return nullptr;
-        }
-        while (t.front() == '(' && t.back() == ')') {
-            std::size_t close = 0;
-            if (!matchingBracket(t, 0, close)) {
-                addError("unvollständiger Ausdruck: " + std::string(t));
-                return nullptr;
+    std::unique_ptr<TFunctionValue> parseFunctionValue(std::string_view text) {
+        auto e = parseWith(callTask(text));
+        return std::unique_ptr<TFunctionValue>(static_cast<TFunctionValue*>(e.release()));
+    }
+
+    // Expressions are read by tasks on a work list rather than by functions calling one another:
+    // every bracket holds up to eleven operator levels, each a task inside the one before, and 200
+    // brackets of that would take more stack than a browser gives WebAssembly. A task asks for an
+    // operand by handing back a new task and goes on when its result comes; the order of the
+    // steps, and so of the messages, is that of the grammar read from left to right.
+    enum class TTaskKind : std::uint8_t { expr, foldLeft, foldRight, unary, operand, call };
+
+    struct TTask {
+        TTaskKind kind;
+        int state = 0;
+        // Counts in exprDepth while it lives (an expression task, also after it became its fold).
+        bool countsAsExpr = false;
+        std::string_view text;
+        std::size_t level = 0;
+        std::vector<TFoundOp> ops;
+        std::vector<std::string_view> parts;
+        std::size_t k = 0;
+        std::unique_ptr<TExpression> acc;
+        int accDepth = 0;
+        TType accType = TType::void_;
+        std::vector<std::unique_ptr<TExpression>> operands;
+        std::vector<int> depths;
+        std::vector<std::string_view> notTexts;
+        // A call: the name, the text in its brackets (the argument texts point into it).
+        std::string name, argText;
+    };
+    using TTaskPtr = std::unique_ptr<TTask>;
+
+    static TTaskPtr exprTask(std::string_view text, std::size_t firstLevel) {
+        auto t = std::make_unique<TTask>();
+        t->kind = TTaskKind::expr;
+        t->text = text;
+        t->level = firstLevel;
+        return t;
+    }
+    static TTaskPtr task(TTaskKind kind, std::string_view text) {
+        auto t = std::make_unique<TTask>();
+        t->kind = kind;
+        t->text = text;
+        return t;
+    }
+    static TTaskPtr callTask(std::string_view text) { return task(TTaskKind::call, text); }
+
+    // What a step gives back: a task for an operand, or (with `done`) its result, null on failure.
+    struct TStep {
+        TTaskPtr next;
+        bool done = false;
+        std::unique_ptr<TExpression> result;
+    };
+    static TStep ask(TTaskPtr next) { return TStep{std::move(next), false, nullptr}; }
+    static TStep give(std::unique_ptr<TExpression> e) { return TStep{nullptr, true, std::move(e)}; }
+    static TStep fail() { return TStep{nullptr, true, nullptr}; }
+
+    // Runs `first` and every task it asks for; builtDepth is left as the first task leaves it.
+    std::unique_ptr<TExpression> parseWith(TTaskPtr first) {
+        std::vector<TTaskPtr> stack;
+        auto push = [&](TTaskPtr t) {
+            if (t->kind == TTaskKind::expr) {
+                t->countsAsExpr = true;
+                ++exprDepth;
             }
-            if (close + 1 != t.size()) break;
-            t = trimView(t.substr(1, t.size() - 2));
-            if (t.empty()) {
+            stack.push_back(std::move(t));
+        };
+        push(std::move(first));
+        std::unique_ptr<TExpression> returned;
+        bool hasReturned = false;
+        for (;;) {
+            TTask& t = *stack.back();
+            TStep s = step(t, hasReturned, returned);
+            hasReturned = false;
+            if (!s.done) {
+                push(std::move(s.next));
+                continue;
+            }
+            if (t.countsAsExpr) --exprDepth;
+            stack.pop_back();
+            if (stack.empty()) return std::move(s.result);
+            returned = std::move(s.result);
+            hasReturned = true;
+        }
+    }
+
+    TStep step(TTask& t, bool hasReturned, std::unique_ptr<TExpression>& returned) {
+        switch (t.kind) {
+            case TTaskKind::expr: return stepExpr(t);
+            case TTaskKind::foldLeft: return stepFoldLeft(t, returned);
+            case TTaskKind::foldRight: return stepFoldRight(t, returned);
+            case TTaskKind::unary: return stepUnary(t, hasReturned, returned);
+            case TTaskKind::operand: return stepOperand(t, returned);
+            case TTaskKind::call: return stepCall(t, hasReturned, returned);
+        }
+        return fail();
+    }
+
+    // `text` trying the operator levels from `level` on; an operand of a level holds no operator of
+    // that level or a looser one, unless it is wrapped in brackets as a whole. The task becomes the
+    // fold of the first level with operators, or the unary read.
+    TStep stepExpr(TTask& t) {
+        std::string_view text = trimView(t.text);
+        if (text.empty()) {
+            addError("leerer Ausdruck");
+            return fail();
+        }
+        // The nesting is checked once for a whole expression; with it bounded, so is the work.
+        if (exprDepth == 1 && maxBracketDepth(text) > static_cast<std::size_t>(MaxNesting)) {
+            addError("Ausdruck zu tief verschachtelt: mehr als " + std::to_string(MaxNesting) + " Klammerebenen");
+            return fail();
+        }
+        std::size_t firstLevel = t.level;
+        while (text.front() == '(' && text.back() == ')') {
+            std::size_t close = 0;
+            if (!matchingBracket(text, 0, close)) {
+                addError("unvollständiger Ausdruck: " + std::string(text));
+                return fail();
+            }
+            if (close + 1 != text.size()) break;
+            text = trimView(text.substr(1, text.size() - 2));
+            if (text.empty()) {
                 addError("leerer Ausdruck");
-                return nullptr;
+                return fail();
             }
             firstLevel = 0;
         }
+        t.text = text;
         const auto& levels = Levels();
         for (std::size_t l = firstLevel; l < levels.size(); ++l) {
-            std::vector<TFoundOp> ops = scanLevel(t, levels[l]);
+            std::vector<TFoundOp> ops = scanLevel(text, levels[l]);
             if (ops.empty()) continue;
-            return levels[l].fold == TFold::left ? foldLeft(t, l, ops) : foldRight(t, l, ops);
+            t.kind = levels[l].fold == TFold::left ? TTaskKind::foldLeft : TTaskKind::foldRight;
+            t.level = l;
+            t.ops = std::move(ops);
+            t.parts = operandTexts(text, t.ops);
+            return t.kind == TTaskKind::foldLeft ? stepFoldLeft(t, t.acc) : stepFoldRight(t, t.acc);
         }
-        return parseUnary(t);
+        t.kind = TTaskKind::unary;
+        return stepUnary(t, false, t.acc);
     }
 
     // The operand texts between the operators found.
@@ -888,152 +987,173 @@ struct TVexoParser::Impl : TParseHints {
     }
 
     // a - b - c as (a - b) - c, built in a loop: long chains need no deep recursion.
-    std::unique_ptr<TExpression> foldLeft(std::string_view t, std::size_t l, const std::vector<TFoundOp>& ops) {
-        const TLevel& level = Levels()[l];
-        std::vector<std::string_view> parts = operandTexts(t, ops);
-        std::unique_ptr<TExpression> acc = parseExpr(parts[0], l + 1);
-        if (!acc) return nullptr;
-        int accDepth = builtDepth;
-        TType accType = acc->Resulttype();
-        for (std::size_t k = 0; k < ops.size(); ++k) {
-            std::unique_ptr<TExpression> rhs = parseExpr(parts[k + 1], l + 1);
-            if (!rhs) return nullptr;
-            accDepth = std::max(accDepth, builtDepth) + 1;
-            if (!depthAllowed(accDepth)) return nullptr;
-            std::string_view op = level.ops[ops[k].op].stored;
-            std::size_t end = k + 1 < ops.size() ? ops[k + 1].start : t.size();
-            if (!checkInfix(level.kind, op, accType, rhs->Resulttype(), accType, t.substr(0, end), ops[k].start,
-                            ops[k].behind - ops[k].start))
-                return nullptr;
-            auto node = makeNode(level.kind, op);
-            node->setFirstOperand(std::move(acc));
-            node->setSecondOperand(std::move(rhs));
-            acc = std::move(node);
+    TStep stepFoldLeft(TTask& t, std::unique_ptr<TExpression>& returned) {
+        const TLevel& level = Levels()[t.level];
+        switch (t.state) {
+            case 0:
+                t.state = 1;
+                return ask(exprTask(t.parts[0], t.level + 1));
+            case 1:
+                if (!returned) return fail();
+                t.acc = std::move(returned);
+                t.accDepth = builtDepth;
+                t.accType = t.acc->Resulttype();
+                break;
+            default: {
+                std::unique_ptr<TExpression> rhs = std::move(returned);
+                if (!rhs) return fail();
+                const std::size_t k = t.k;
+                t.accDepth = std::max(t.accDepth, builtDepth) + 1;
+                if (!depthAllowed(t.accDepth)) return fail();
+                std::string_view op = level.ops[t.ops[k].op].stored;
+                std::size_t end = k + 1 < t.ops.size() ? t.ops[k + 1].start : t.text.size();
+                if (!checkInfix(level.kind, op, t.accType, rhs->Resulttype(), t.accType, t.text.substr(0, end),
+                                t.ops[k].start, t.ops[k].behind - t.ops[k].start))
+                    return fail();
+                auto node = makeNode(level.kind, op);
+                node->setFirstOperand(std::move(t.acc));
+                node->setSecondOperand(std::move(rhs));
+                t.acc = std::move(node);
+                ++t.k;
+            }
         }
-        builtDepth = accDepth;
-        return acc;
+        if (t.k < t.ops.size()) {
+            t.state = 2;
+            return ask(exprTask(t.parts[t.k + 1], t.level + 1));
+        }
+        builtDepth = t.accDepth;
+        return give(std::move(t.acc));
     }
 
     // a == b == c as a == (b == c): operands left to right, nodes from the innermost outwards.
-    std::unique_ptr<TExpression> foldRight(std::string_view t, std::size_t l, const std::vector<TFoundOp>& ops) {
-        const TLevel& level = Levels()[l];
-        std::vector<std::string_view> parts = operandTexts(t, ops);
-        std::vector<std::unique_ptr<TExpression>> operands;
-        std::vector<int> depths;
-        operands.reserve(parts.size());
-        depths.reserve(parts.size());
-        for (std::string_view part : parts) {
-            operands.push_back(parseExpr(part, l + 1));
-            if (!operands.back()) return nullptr;
-            depths.push_back(builtDepth);
+    TStep stepFoldRight(TTask& t, std::unique_ptr<TExpression>& returned) {
+        const TLevel& level = Levels()[t.level];
+        if (t.state == 0) {
+            t.operands.reserve(t.parts.size());
+            t.depths.reserve(t.parts.size());
+            t.state = 1;
+        } else {
+            if (!returned) return fail();
+            t.operands.push_back(std::move(returned));
+            t.depths.push_back(builtDepth);
         }
-        std::unique_ptr<TExpression> acc = std::move(operands.back());
-        int accDepth = depths.back();
+        if (t.operands.size() < t.parts.size()) return ask(exprTask(t.parts[t.operands.size()], t.level + 1));
+        std::unique_ptr<TExpression> acc = std::move(t.operands.back());
+        int accDepth = t.depths.back();
         TType accType = acc->Resulttype();
-        for (std::size_t k = ops.size(); k-- > 0;) {
-            accDepth = std::max(accDepth, depths[k]) + 1;
-            if (!depthAllowed(accDepth)) return nullptr;
-            std::string_view op = level.ops[ops[k].op].stored;
-            std::size_t from = k == 0 ? 0 : ops[k - 1].behind;
-            if (!checkInfix(level.kind, op, operands[k]->Resulttype(), accType, accType, t.substr(from),
-                            ops[k].start - from, ops[k].behind - ops[k].start))
-                return nullptr;
+        for (std::size_t k = t.ops.size(); k-- > 0;) {
+            accDepth = std::max(accDepth, t.depths[k]) + 1;
+            if (!depthAllowed(accDepth)) return fail();
+            std::string_view op = level.ops[t.ops[k].op].stored;
+            std::size_t from = k == 0 ? 0 : t.ops[k - 1].behind;
+            if (!checkInfix(level.kind, op, t.operands[k]->Resulttype(), accType, accType, t.text.substr(from),
+                            t.ops[k].start - from, t.ops[k].behind - t.ops[k].start))
+                return fail();
             auto node = makeNode(level.kind, op);
-            node->setFirstOperand(std::move(operands[k]));
+            node->setFirstOperand(std::move(t.operands[k]));
             node->setSecondOperand(std::move(acc));
             acc = std::move(node);
         }
         builtDepth = accDepth;
-        return acc;
+        return give(std::move(acc));
     }
 
     // No operator on the top level: "not", a call, a variable or a literal. A run of "not"s is
     // read in a loop.
-    std::unique_ptr<TExpression> parseUnary(std::string_view t) {
-        std::vector<std::string_view> notTexts;
-        std::unique_ptr<TExpression> acc;
-        while (firstWordView(t) == "not") {
-            notTexts.push_back(t);
-            t = trimView(t.substr(std::min<std::size_t>(4, t.size())));
-            if (t.empty() || (t.front() == '(' && t.back() == ')')) {
-                acc = parseExpr(t, 0);
-                if (!acc) return nullptr;
-                break;
+    TStep stepUnary(TTask& t, bool hasReturned, std::unique_ptr<TExpression>& returned) {
+        if (!hasReturned) {
+            std::string_view text = t.text;
+            while (firstWordView(text) == "not") {
+                t.notTexts.push_back(text);
+                text = trimView(text.substr(std::min<std::size_t>(4, text.size())));
+                if (text.empty() || (text.front() == '(' && text.back() == ')')) return ask(exprTask(text, 0));
             }
+            return ask(task(TTaskKind::operand, text));
         }
-        if (!acc) acc = parseOperand(t);
-        if (!acc) return nullptr;
-        if (!depthAllowed(builtDepth + static_cast<int>(notTexts.size()))) return nullptr;
-        builtDepth += static_cast<int>(notTexts.size());
-        for (std::size_t k = notTexts.size(); k-- > 0;) {
+        std::unique_ptr<TExpression> acc = std::move(returned);
+        if (!acc) return fail();
+        if (!depthAllowed(builtDepth + static_cast<int>(t.notTexts.size()))) return fail();
+        builtDepth += static_cast<int>(t.notTexts.size());
+        for (std::size_t k = t.notTexts.size(); k-- > 0;) {
             auto node = std::make_unique<TOpNot>();
             node->setFirstOperand(std::move(acc));
             if (!node->isTypeMatch()) {
-                addError("Ausdruck muss vom Typ bool sein: " + std::string(notTexts[k]));
+                addError("Ausdruck muss vom Typ bool sein: " + std::string(t.notTexts[k]));
                 if (hintWanted())
                     hintLastError(Quoted("not") + " kehrt nur bool-Werte um, hier steht aber ein Wert vom Typ " +
                                       typeText(node->FirstOperand()->Resulttype()) + ".",
-                                  locate(notTexts[k], 0, 3));
-                return nullptr;
+                                  locate(t.notTexts[k], 0, 3));
+                return fail();
             }
             acc = std::move(node);
         }
-        return acc;
+        return give(std::move(acc));
     }
 
-    std::unique_ptr<TExpression> parseOperand(std::string_view t) {
-        if (auto v = parseFunctionValue(t)) return v;
+    // A call, else a variable, else a literal.
+    TStep stepOperand(TTask& t, std::unique_ptr<TExpression>& returned) {
+        if (t.state == 0) {
+            t.state = 1;
+            return ask(callTask(t.text));
+        }
+        if (returned) return give(std::move(returned));
         builtDepth = 0;
-        if (auto v = parseVarValue(t)) return v;
+        if (auto v = parseVarValue(t.text)) return give(std::move(v));
         bool failed = false;
-        TType type = TypeOfLiteral(t, failed);
-        if (!failed) return std::make_unique<TConstant>(std::string(t), type);
-        if (P.iSoftmode) return std::make_unique<TConstant>(QuoteString(t), TType::vexostr);
-        addError("unbekannter Ausdruck: " + std::string(t));
-        if (hintWanted()) hintUnknownExpression(t);
-        return nullptr;
+        TType type = TypeOfLiteral(t.text, failed);
+        if (!failed) return give(std::make_unique<TConstant>(std::string(t.text), type));
+        if (P.iSoftmode) return give(std::make_unique<TConstant>(QuoteString(t.text), TType::vexostr));
+        addError("unbekannter Ausdruck: " + std::string(t.text));
+        if (hintWanted()) hintUnknownExpression(t.text);
+        return fail();
     }
 
-    std::unique_ptr<TFunctionValue> parseFunctionValue(std::string_view text) {
-        std::string_view shown = trimView(text);
-        if (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
-        std::string name(shown), argText;
-        if (!extractBrackets(name, argText, true)) {
-            addError("unvollständiger Ausdruck: " + std::string(shown));
-            return nullptr;
-        }
-        if (!functionExists(name)) return nullptr;
-        std::vector<std::unique_ptr<TExpression>> args;
-        int depth = 0;
-        if (!argText.empty()) {
-            std::vector<TFoundOp> commas = scanLevel(argText, TLevel{TFold::left, TNodeKind::math, {{",", ","}}});
-            for (std::string_view piece : operandTexts(argText, commas)) {
-                if (auto e = parseExpression(piece)) {
-                    args.push_back(std::move(e));
-                    depth = std::max(depth, builtDepth);
-                }
+    // "name(arguments)" of a known function; null without a message when the name is none. An
+    // argument that does not parse leaves the others to be read.
+    TStep stepCall(TTask& t, bool hasReturned, std::unique_ptr<TExpression>& returned) {
+        static const TLevel commaLevel{TFold::left, TNodeKind::math, {{",", ","}}};
+        if (!hasReturned) {
+            std::string_view shown = trimView(t.text);
+            if (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
+            t.text = shown;
+            t.name.assign(shown);
+            if (!extractBrackets(t.name, t.argText, true)) {
+                addError("unvollständiger Ausdruck: " + std::string(shown));
+                return fail();
             }
+            if (!functionExists(t.name)) return fail();
+            if (!t.argText.empty()) t.parts = operandTexts(t.argText, scanLevel(t.argText, commaLevel));
+            t.accDepth = 0;
+        } else {
+            if (returned) {
+                t.operands.push_back(std::move(returned));
+                t.accDepth = std::max(t.accDepth, builtDepth);
+            }
+            ++t.k;
         }
-        if (!depthAllowed(depth + 1)) return nullptr;
+        if (t.k < t.parts.size()) return ask(exprTask(t.parts[t.k], 0));
+
+        std::vector<std::unique_ptr<TExpression>>& args = t.operands;
+        const int depth = t.accDepth;
+        if (!depthAllowed(depth + 1)) return fail();
         std::vector<TTypInfo> types;
         types.reserve(args.size());
         for (const auto& a : args) {
             auto* v = dynamic_cast<TVarValue*>(a.get());
             types.push_back({a->Resulttype(), v && v->IsReference()});
         }
-        TFunction* f = findFunction(name, types);
+        TFunction* f = findFunction(t.name, types);
         if (!f) {
-            addError("Parameter stimmen nicht mir Funktionsdeklaration überein: " + name);
+            addError("Parameter stimmen nicht mir Funktionsdeklaration überein: " + t.name);
             // An argument that did not parse has its own message; what is left would mislead.
-            std::size_t given = argText.empty() ? 0 : scanLevel(argText, TLevel{TFold::left, TNodeKind::math, {{",", ","}}}).size() + 1;
-            if (hintWanted() && given == args.size()) hintArguments(shown, name, types);
-            return nullptr;
+            if (hintWanted() && t.parts.size() == args.size()) hintArguments(t.text, t.name, types);
+            return fail();
         }
         auto fv = std::make_unique<TFunctionValue>(f);
         for (auto& a : args) fv->ExpressionList().Add(std::move(a));
         if (P.iBinCalls && dynamic_cast<TFunctionBin*>(f)) builtBinCalls.push_back(fv.get());
         builtDepth = depth + 1;
-        return fv;
+        return give(std::move(fv));
     }
 
     std::unique_ptr<TVarValue> parseVarValue(std::string_view text) {

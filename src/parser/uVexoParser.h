@@ -103,8 +103,9 @@ public:
     const std::vector<int>& LineNumbers() const { return iLineNumbers; }
     bool Softmode() const { return iSoftmode; }
 
-    // Limits for what the tree's recursive evaluation and freeing can take on a default stack;
-    // sources beyond them get an error line. Deepest bracket nesting of an expression:
+    // Limits that hold on every build, the browser's small stack included, so that a program that
+    // runs in one runs in all; sources beyond them get an error line. Deepest bracket nesting of an
+    // expression:
     static constexpr int MaxNesting = 200;
     // Longest chain of operations inside one another (a - b - c ... is one per operator):
     static constexpr int MaxExprDepth = 25000;

@@ -199,3 +199,53 @@ TEST(Engine, BoolVariableFromComparisonIsTrue) {
     EXPECT_EQ(VarValue(prog, "c"), "true");
     EXPECT_EQ(VarValue(prog, "n"), "7");
 }
+
+// Chains far longer than a source may hold and blocks nested as deep run, type, start afresh and
+// free without a stack that grows with them (WebAssembly's holds a few thousand frames), and a
+// call deep inside a chain still pauses the statement and goes on after it.
+TEST(Engine, TreesOfAnyDepthNeedNoDeepStack) {
+    constexpr int n = 300000;
+    TProgram prog;
+    Recorder rec;
+    rec.attach(prog);
+    TFunctionCode* eins = UserFunction(prog, "eins", TType::int_, {});
+    Assign(*eins->CodeBlock(), eins->Return(), I(1), 20);
+    TCodeBlock& main = *prog.CodeBlock();
+    // ((eins() + 1) + 1) + ...: the call at the bottom of a chain that grows to the left.
+    std::unique_ptr<TExpression> sum = Call(eins);
+    for (int i = 0; i < n; ++i) sum = B<TOpMath>("+", std::move(sum), I(1));
+    EXPECT_EQ(sum->Resulttype(), TType::int_);
+    EXPECT_EQ(sum->IncludedExpressions().size(), 2u * n + 1);
+    Declare(prog, main, TType::int_, "x", 0, std::move(sum));
+    // true == (true == (... (eins() == 1))): to the right; and a run of "not" over it.
+    std::unique_ptr<TExpression> eq = B<TOpRelation>("==", Call(eins), I(1));
+    for (int i = 0; i < n; ++i) eq = B<TOpRelation>("==", C("true", TType::bool_), std::move(eq));
+    Declare(prog, main, TType::bool_, "b", 1, std::move(eq));
+    std::unique_ptr<TExpression> no = V(prog.FindDeclaration("b"));
+    for (int i = 0; i < n + 1; ++i) {
+        auto op = std::make_unique<TOpNot>();
+        op->setFirstOperand(std::move(no));
+        no = std::move(op);
+    }
+    Declare(prog, main, TType::bool_, "n", 2, std::move(no));
+    Declare(prog, main, TType::int_, "end", 3);
+    prog.Run();
+    while (prog.CodeBlock()->CurInd() < 3 && prog.Next()) {
+    }
+    EXPECT_EQ(VarValue(prog, "x"), std::to_string(n + 1));
+    EXPECT_EQ(VarValue(prog, "b"), "true");
+    EXPECT_EQ(VarValue(prog, "n"), "false");
+    EXPECT_TRUE(rec.errors.empty());
+
+    // Conditions nested 300,000 deep, the innermost statement reached; freed with the program.
+    TProgram deep;
+    Recorder deepRec;
+    deepRec.attach(deep);
+    TCodeBlock* block = deep.CodeBlock();
+    for (int i = 0; i < n; ++i) block = If(*block, C("true", TType::bool_), 1)->IfCodeBlock();
+    Declare(deep, *block, TType::int_, "innen", 7, I(7));
+    RunToEnd(deep, 2 * n);
+    EXPECT_EQ(deepRec.lines.back(), -1);
+    EXPECT_EQ(deepRec.lines[deepRec.lines.size() - 2], 7);
+    EXPECT_EQ(deep.State(), TProgramState::finished);
+}

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,8 +17,9 @@ using namespace vexo;
 
 namespace {
 
-// AddressSanitizer makes every value many times dearer; the smaller share still sees every kind.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer makes every value many times dearer, and so does the reference of the
+// WebAssembly build (its C library's exact conversion); the smaller share still sees every kind.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr int randomRounds = 100000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -39,12 +41,17 @@ struct Rounded {
 
 Rounded byTheBook(double ax) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 14);
-    Rounded r{0, 0, std::string(buf, res.ptr)};
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const char* end = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 14).ptr;
+#else
+    // The WebAssembly build's C++ library converts no floats; its C library does, exactly.
+    const char* end = buf + std::snprintf(buf, sizeof buf, "%.14e", ax);
+#endif
+    Rounded r{0, 0, std::string(buf, static_cast<std::size_t>(end - buf))};
     const char* p = buf;
     for (; *p != 'e'; ++p)
         if (*p != '.') r.digits = r.digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, r.exponent);
+    std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, r.exponent);
     return r;
 }
 

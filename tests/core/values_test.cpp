@@ -1,10 +1,12 @@
 // Value texts: literal classification, readers, writers, conversions.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "uVcTypes.h"
 
@@ -68,6 +70,31 @@ TEST(Values, FloatWriterAndReader) {
     EXPECT_EQ(ValueToFloat(" 1", failed), 0);
     EXPECT_TRUE(failed);
 }
+
+#if defined(__GLIBC__)
+// A window toolkit sets the user's locale, and a German one writes a decimal comma: the out-of-range
+// texts that go through the C library's reader must still read as in the C locale (with the comma,
+// "1.5e-400" read as 1 and "1.5e400" as 1 instead of a value too large).
+TEST(Values, FloatTextsIgnoreADecimalCommaLocale) {
+    const std::string dir = testing::TempDir() + "vexo-komma-locale";
+    std::system(("mkdir -p " + dir).c_str());
+    std::ofstream(dir + "/komma.src") << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+    std::system(("localedef -c -i " + dir + "/komma.src " + dir + "/komma >/dev/null 2>&1").c_str());
+    setenv("LOCPATH", dir.c_str(), 1);
+    if (!std::setlocale(LC_NUMERIC, "komma")) GTEST_SKIP() << "localedef made no locale with a decimal comma";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    bool failed = true;
+    EXPECT_EQ(ValueToFloat("1.5e-400", failed), 0.0);
+    EXPECT_FALSE(failed);
+    ValueToFloat("1.5e400", failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ValueToFloat("2.5e-320", failed), 2.5e-320);
+    EXPECT_EQ(FloatToValue(1.5e-300), "1.5E-300");
+    EXPECT_EQ(FloatToValue(1.7976931348623157e308), "1.79769313486232E308");
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+}
+#endif
 
 TEST(Values, QuoteUnquote) {
     for (std::string s : {"", "a\"b", "\\", "x\r\ny", "tab\there", "ümlaut", "\"\\\"\\"}) {

@@ -1,6 +1,5 @@
-// Long operator chains and deep nesting compile and run on the compiled engine with a small native
-// stack, as in a browser's worker. The parser and the tree walker may still need a large stack: the
-// tree is built, run for the reference and freed on one, the compiled engine gets the small one.
+// Long operator chains and deep nesting parse, compile, run on both engines and are freed with a
+// small native stack, as in a browser's worker.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "uHeadlessRun.h"
 #include "uVcSandbox.h"
 #include "uVexoParser.h"
 #include "uVexoVM.h"
@@ -60,15 +58,14 @@ struct TDeepRun {
     }
 };
 
-// The messages of `source` on the tree (on a large stack) and on the compiled engine (compiled and
-// run on the small one).
+// The messages of `source` on the tree and on the compiled engine, everything on the small stack.
 void expectSameOnSmallStack(const std::vector<std::string>& source, const std::string& lastMessage) {
     std::unique_ptr<TDeepRun> tree, vm;
-    RunWithLargeStack([&] {
+    ASSERT_TRUE(RunOnStack(SmallStack, [&] {
         tree = std::make_unique<TDeepRun>(source);
         tree->RunToEnd();
         vm = std::make_unique<TDeepRun>(source);
-    });
+    }));
     ASSERT_EQ(tree->parseError, "");
     ASSERT_EQ(vm->parseError, "");
     bool compiled = false;
@@ -80,10 +77,10 @@ void expectSameOnSmallStack(const std::vector<std::string>& source, const std::s
     EXPECT_EQ(vm->log, tree->log);
     ASSERT_FALSE(tree->log.empty());
     EXPECT_EQ(tree->log.back(), lastMessage);
-    RunWithLargeStack([&] {
+    ASSERT_TRUE(RunOnStack(SmallStack, [&] {
         tree.reset();
         vm.reset();
-    });
+    }));
 }
 
 // "first op term op term ..." with `count` operators, the terms made by `term(i)`.
