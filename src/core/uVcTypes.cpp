@@ -1,6 +1,8 @@
 // Readers, writers and type rules of VexoCode's value texts.
 #include "uVcTypes.h"
 
+#include "uVcRound.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -231,53 +233,9 @@ void digits15Exact(double ax, char* digits, int& nd, int& E) {
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 }
 
-// Exact powers of ten: 10^22 is the largest that a double holds exactly.
-constexpr int maxExactPow10 = 22;
-constexpr double pow10d[maxExactPow10 + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The exact error a × 10^k - hi of the rounded product hi = a × 10^k. A fused multiply-add gives it
-// in one instruction. The baseline x86-64 target has none, and std::fma there is a library call
-// (done in software on processors without the instruction); instead both factors are split into
-// halves of at most 26 bits, whose partial products are all exact (the halves of the powers of ten
-// are worked out at compile time). The split must not be built where the instruction exists: the
-// compiler may fuse its multiplications and additions, and then the error comes out wrong.
-#if defined(__FMA__) || defined(__aarch64__)
-inline double productError(double a, int k, double hi) { return std::fma(a, pow10d[k], -hi); }
-#else
-struct Halves {
-    double hi, lo;
-};
-constexpr Halves split(double a) {
-    const double t = a * 134217729.0;  // 2^27 + 1
-    const double hi = t - (t - a);
-    return {hi, a - hi};
-}
-constexpr std::array<Halves, maxExactPow10 + 1> pow10Halves = [] {
-    std::array<Halves, maxExactPow10 + 1> h{};
-    for (int k = 0; k <= maxExactPow10; ++k) h[static_cast<size_t>(k)] = split(pow10d[k]);
-    return h;
-}();
-inline double productError(double a, int k, double hi) {
-    const Halves x = split(a), y = pow10Halves[static_cast<size_t>(k)];
-    return ((x.hi * y.hi - hi) + x.lo * y.hi + x.hi * y.lo) + x.lo * y.lo;
-}
-#endif
-
-// The sign (-1, 0 or +1) of what the rounding left out of y = ax × 10^k, for |k| <= 22 and y in
-// 10^14..10^15, where nothing under- or overflows. For k < 0 it is the sign of the exact remainder
-// of the division: ax = y × 10^-k + rest.
-int roundingErrorSign(double ax, int k, double y) {
-    double err;
-    if (k >= 0) {
-        err = productError(ax, k, y);
-    } else {
-        const double hi = y * pow10d[-k];
-        err = (ax - hi) - productError(y, -k, hi);  // ax - hi is exact: they are so close
-    }
-    return (err > 0) - (err < 0);
-}
+using round15::maxExactPow10;
+using round15::pow10d;
+using round15::roundingErrorSign;
 
 // The scaled value y = ax × 10^k, rounded, lies in [10^14, 10^15], where a double's step is 1/64 to
 // 1/8: every whole number and every half there is a double. So the rounded y tells on which side of
@@ -298,10 +256,7 @@ inline bool roundScaled(double ax, double& n, int& k) {
         // The rounded y on an end, 10^14 or 10^15, is as good as inside: the digits come out the same.
         if (y > 1e15) { --k; continue; }
         if (y < 1e14) { ++k; continue; }
-        // Adding 2^52 leaves no bits below the point: the hardware rounds y to a whole number, on a
-        // half to the even one.
-        constexpr double shift = 4503599627370496.0;
-        n = (y + shift) - shift;
+        n = round15::roundToWhole(y);
         if (std::fabs(y - n) == 0.5) {  // on a half: the exact value may lie just above or below it
             const int errSign = roundingErrorSign(ax, k, y);
             if (errSign != 0) n = y + 0.5 * errSign;
@@ -418,6 +373,8 @@ void FloatToValue(double x, std::string& out) {
 }
 
 double FloatReadBack(double x) {
+    double r;
+    if (round15::readBackFast(x, r)) return r;
     if (!std::isfinite(x) || x == 0) return x == 0 ? 0.0 : x;
     const double ax = std::fabs(x);
     if (ax < 1e15 && ax == static_cast<double>(static_cast<std::int64_t>(ax))) return x;

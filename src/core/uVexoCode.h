@@ -796,9 +796,15 @@ private:
     std::unique_ptr<TDeclaration> iReturn;
 };
 
-// A built-in's shortcut on values: the same effect and result as its call on texts, taken where
-// the arguments allow it; false (having done nothing) where they do not.
-using TFunctionBinFast = std::function<bool(const TValue* args, int argc, TValue& result)>;
+// What a built-in's shortcut gives back: nothing (the empty text), an int, a bool or a key.
+struct TBinResult {
+    enum Kind : std::uint8_t { none, int_, bool_, key } kind = none;
+    std::int32_t value = 0;
+};
+// A built-in's shortcut on numbers: the same effect and result as its call on texts, taken where
+// the arguments allow it; false (having done nothing) where they do not. The arguments are ints,
+// the numbers their canonical texts are.
+using TFunctionBinFast = std::function<bool(const std::int32_t* args, int argc, TBinResult& result)>;
 
 class TFunctionBin : public TFunction {
 public:

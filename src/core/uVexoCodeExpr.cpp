@@ -22,29 +22,10 @@ const TValue trueValue = makeBool(true);
 const TValue falseValue = makeBool(false);
 inline const TValue& boolValue(bool b) { return b ? trueValue : falseValue; }
 
-// Appends the content of an operand in its escaped form (the quoted text without its quotes). A
-// non-string operand is quoted first, so its content is its text as it stands. `out` begins with the
-// opening quote; each piece is measured before it goes in, so a text never grows past the limit.
+// Appends the content of an operand in its escaped form (the quoted text without its quotes). `out`
+// begins with the opening quote; each piece is measured before it goes in (ops::AppendContent).
 void appendContent(bool isString, const TValue& value, std::string& out, std::string& content1) {
-    const std::string& text = value.text();
-    std::string_view content = text;
-    if (isString) {
-        if (value.isCanonicalString()) {  // already in the form quoting gives: splice it
-            CheckTextLength(out.size() - 1 + text.size() - 2);
-            out.append(text, 1, text.size() - 2);
-            return;
-        }
-        UnquoteStringTo(text, content1);
-        content = content1;
-    }
-    if (content.find_first_of("\\\"\r\n") == std::string_view::npos) {
-        CheckTextLength(out.size() - 1 + content.size());
-        out.append(content);
-        return;
-    }
-    std::string quoted = QuoteString(content);
-    CheckTextLength(out.size() - 1 + quoted.size() - 2);
-    out.append(quoted, 1, quoted.size() - 2);
+    ops::AppendContent(isString, value.text(), isString && value.isCanonicalString(), out, content1);
 }
 
 }  // namespace
@@ -74,13 +55,39 @@ void MathValue(TOpCode code, TType ta, const TValue& first, TType tb, const TVal
     MathFloat(code, ReadNumber(ta, first), ReadNumber(tb, second), rt, result);
 }
 
+void AppendContent(bool isString, const std::string& text, bool canonical, std::string& out, std::string& scratch) {
+    std::string_view content = text;
+    if (isString) {
+        if (canonical) {  // already in the form quoting gives: splice it
+            CheckTextLength(out.size() - 1 + text.size() - 2);
+            out.append(text, 1, text.size() - 2);
+            return;
+        }
+        UnquoteStringTo(text, scratch);
+        content = scratch;
+    }
+    if (content.find_first_of("\\\"\r\n") == std::string_view::npos) {
+        CheckTextLength(out.size() - 1 + content.size());
+        out.append(content);
+        return;
+    }
+    std::string quoted = QuoteString(content);
+    CheckTextLength(out.size() - 1 + quoted.size() - 2);
+    out.append(quoted, 1, quoted.size() - 2);
+}
+
 bool RelationValue(TOpCode code, TType ta, const TValue& first, TType tb, const TValue& second, TOpScratch& s) {
     if (IsNumeric(ta) && IsNumeric(tb)) {
         if (ta == TType::int_ && tb == TType::int_) return RelationInt(code, first.asInt(), second.asInt());
         return RelationFloat(code, ReadNumber(ta, first), ReadNumber(tb, second));
     }
-    const std::string* a = &first.text();
-    const std::string* b = &second.text();
+    return RelationText(code, ta, first.text(), tb, second.text(), s);
+}
+
+bool RelationText(TOpCode code, TType ta, const std::string& first, TType tb, const std::string& second,
+                  TOpScratch& s) {
+    const std::string* a = &first;
+    const std::string* b = &second;
     if (ta != tb) {
         // The non-string side takes the other's form; the first conversion that works wins.
         s.s1.assign(*a);

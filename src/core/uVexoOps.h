@@ -47,51 +47,64 @@ inline TType MathResultType(TOpCode code, TType a, TType b) {
     return TType::int_;
 }
 
+// + - * div % on two ints, exactly ("/" is a float operation, see FloatArith). Beyond 32 bits a
+// product is taken in double precision, as the language defines it.
+inline std::int64_t IntArith(TOpCode code, std::int32_t a, std::int32_t b) {
+    switch (code) {
+        case TOpCode::add: return std::int64_t{a} + b;
+        case TOpCode::sub: return std::int64_t{a} - b;
+        case TOpCode::mul: {
+            const std::int64_t r = std::int64_t{a} * b;
+            if (r > std::numeric_limits<std::int32_t>::max() || r < std::numeric_limits<std::int32_t>::min())
+                return std::llround(static_cast<double>(a) * static_cast<double>(b));
+            return r;
+        }
+        case TOpCode::idiv: CheckDivisor(a, b); return a / b;
+        case TOpCode::mod: CheckDivisor(a, b); return a % b;
+        default: return 0;
+    }
+}
+
+inline double FloatDivide(double a, double b) {
+    if (b == 0) Fault(a == 0 ? "Ungültige Gleitkommaoperation" : "Gleitkommadivision durch Null");
+    return CheckedFloat(a / b);
+}
+
+// Float operands of "div" and "%": each rounded to a 32-bit integer first.
+inline double FloatIntDivision(TOpCode code, double a, double b) {
+    const std::int32_t ia = RoundToInt32(a), ib = RoundToInt32(b);
+    CheckDivisor(ia, ib);
+    return code == TOpCode::idiv ? ia / ib : ia % ib;
+}
+
+// + - * / div % with at least one float operand (each read in its own type), not yet rounded to
+// the 15 digits of a float value.
+inline double FloatArith(TOpCode code, double a, double b) {
+    switch (code) {
+        case TOpCode::add: return CheckedFloat(a + b);
+        case TOpCode::sub: return CheckedFloat(a - b);
+        case TOpCode::mul: return CheckedFloat(a * b);
+        case TOpCode::fdiv: return FloatDivide(a, b);
+        case TOpCode::idiv:
+        case TOpCode::mod: return FloatIntDivision(code, a, b);
+        default: return 0;
+    }
+}
+
 // Both operands int.
 inline void MathInt(TOpCode code, std::int32_t a, std::int32_t b, TType rt, TValue& result) {
-    std::int64_t r = 0;
-    switch (code) {
-        case TOpCode::add: r = std::int64_t{a} + b; break;
-        case TOpCode::sub: r = std::int64_t{a} - b; break;
-        case TOpCode::mul: {
-            r = std::int64_t{a} * b;
-            // Beyond 32 bits the product is taken in double precision, as the language defines it.
-            if (r > std::numeric_limits<std::int32_t>::max() || r < std::numeric_limits<std::int32_t>::min())
-                r = std::llround(static_cast<double>(a) * static_cast<double>(b));
-            break;
-        }
-        case TOpCode::fdiv:
-            if (b == 0) Fault(a == 0 ? "Ungültige Gleitkommaoperation" : "Gleitkommadivision durch Null");
-            result.assignFloat(CheckedFloat(static_cast<double>(a) / static_cast<double>(b)));
-            return;
-        case TOpCode::idiv: CheckDivisor(a, b); r = a / b; break;
-        case TOpCode::mod: CheckDivisor(a, b); r = a % b; break;
-        default: r = 0;
+    if (code == TOpCode::fdiv) {
+        result.assignFloat(FloatDivide(a, b));
+        return;
     }
+    const std::int64_t r = IntArith(code, a, b);
     if (rt == TType::int_) result.assignInt(r);
     else result.assignFloat(static_cast<double>(r));
 }
 
 // At least one operand float (each already read in its own type).
 inline void MathFloat(TOpCode code, double a, double b, TType rt, TValue& result) {
-    double r = 0;
-    switch (code) {
-        case TOpCode::add: r = CheckedFloat(a + b); break;
-        case TOpCode::sub: r = CheckedFloat(a - b); break;
-        case TOpCode::mul: r = CheckedFloat(a * b); break;
-        case TOpCode::fdiv:
-            if (b == 0) Fault(a == 0 ? "Ungültige Gleitkommaoperation" : "Gleitkommadivision durch Null");
-            r = CheckedFloat(a / b);
-            break;
-        case TOpCode::idiv:
-        case TOpCode::mod: {
-            const std::int32_t ia = RoundToInt32(a), ib = RoundToInt32(b);
-            CheckDivisor(ia, ib);
-            r = code == TOpCode::idiv ? ia / ib : ia % ib;
-            break;
-        }
-        default: r = 0;
-    }
+    const double r = FloatArith(code, a, b);
     if (rt == TType::int_) result.assignInt(static_cast<std::int64_t>(r));
     else result.assignFloat(r);
 }
@@ -130,6 +143,14 @@ inline bool RelationFloat(TOpCode code, double a, double b) {
 
 // Any operand types: numbers by value, everything else by text.
 bool RelationValue(TOpCode code, TType ta, const TValue& a, TType tb, const TValue& b, TOpScratch& s);
+// The comparison by text of two operands that are not both numbers.
+bool RelationText(TOpCode code, TType ta, const std::string& a, TType tb, const std::string& b, TOpScratch& s);
+
+// Appends an operand of a concatenation in its escaped form (the quoted text without its quotes):
+// a string's content as it stands in its text (`canonical`: the text is known to be in the form
+// quoting gives, so it is spliced in), any other operand's text as content. `out` begins with the
+// opening quote; a piece that would take its content past the longest text raises the fault first.
+void AppendContent(bool isString, const std::string& text, bool canonical, std::string& out, std::string& scratch);
 
 }  // namespace ops
 }  // namespace vexo

@@ -326,51 +326,48 @@ void TSandboxBrixel::DoAddFunctions(TProgram& prog) {
         const auto it = BinIds().find(bin->Name());
         if (it == BinIds().end()) continue;
         const int id = it->second;
-        bin->fast = [this, id](const TValue* args, int argc, TValue& result) { return FastCall(id, args, argc, result); };
+        bin->fast = [this, id](const std::int32_t* args, int argc, TBinResult& result) {
+            return FastCall(id, args, argc, result);
+        };
     }
 }
 
-bool TSandboxBrixel::FastCall(int id, const TValue* args, int argc, TValue& result) {
-    // Integer arguments as the text call reads them; any that it would refuse take the text road,
-    // which raises the fault.
-    std::int32_t a = 0, b = 0;
-    auto ints = [&](int n) {
-        return argc == n && (n < 1 || args[0].readInt(a)) && (n < 2 || args[1].readInt(b));
+bool TSandboxBrixel::FastCall(int id, const std::int32_t* args, int argc, TBinResult& result) {
+    auto give = [&result](TBinResult::Kind kind, std::int32_t value) {
+        result.kind = kind;
+        result.value = value;
+        return true;
     };
     switch (id) {
         case bStone:
-            if (!ints(2)) return false;
-            result.assignBool(getStone(a, b));
-            return true;
+            if (argc != 2) return false;
+            return give(TBinResult::bool_, getStone(args[0], args[1]));
         case bField:
-            if (!ints(2)) return false;
-            result.assignBool(getField(a, b));
-            return true;
-        case bZWidth: result.assignInt(zWidth()); return true;
-        case bZHeight: result.assignInt(zHeight()); return true;
-        case bZPosX: result.assignInt(zPosX()); return true;
-        case bZPosY: result.assignInt(zPosY()); return true;
-        case bZTicks: result.assignInt(zTicks()); return true;
-        case bKLast: result.assign(KeyToValue(kLast())); return true;
+            if (argc != 2) return false;
+            return give(TBinResult::bool_, getField(args[0], args[1]));
+        case bZWidth: return give(TBinResult::int_, zWidth());
+        case bZHeight: return give(TBinResult::int_, zHeight());
+        case bZPosX: return give(TBinResult::int_, zPosX());
+        case bZPosY: return give(TBinResult::int_, zPosY());
+        case bZTicks: return give(TBinResult::int_, zTicks());
+        case bKLast: return give(TBinResult::key, kLast());
         case bRandom:
-            if (!ints(1)) return false;
-            result.assignInt(getRandom(a));
-            return true;
+            if (argc != 1) return false;
+            return give(TBinResult::int_, getRandom(args[0]));
         case bDeleteRow:
         case bSetPoints:
         case bSetLines:
         case bSetLevel:
-            if (!ints(1)) return false;
-            if (id == bDeleteRow) deleteRow(a);
-            else if (id == bSetPoints) setPoints(a);
-            else if (id == bSetLines) setLines(a);
-            else setLevel(a);
+            if (argc != 1) return false;
+            if (id == bDeleteRow) deleteRow(args[0]);
+            else if (id == bSetPoints) setPoints(args[0]);
+            else if (id == bSetLines) setLines(args[0]);
+            else setLevel(args[0]);
             break;
         default:
             if (!runAction(id)) return false;  // init: the text road
     }
-    result.clear();
-    return true;
+    return give(TBinResult::none, 0);
 }
 
 bool TSandboxBrixel::runAction(int id) {

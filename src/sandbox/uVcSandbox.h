@@ -144,8 +144,8 @@ protected:
 
 private:
     void DoRefresh();
-    // The built-in `id` on values (see TFunctionBinFast).
-    bool FastCall(int id, const TValue* args, int argc, TValue& result);
+    // The built-in `id` on numbers (see TFunctionBinFast).
+    bool FastCall(int id, const std::int32_t* args, int argc, TBinResult& result);
     // Runs the built-in `id` if it is one without arguments and result; false for any other.
     bool runAction(int id);
     void raise(TRunEvent e) const {

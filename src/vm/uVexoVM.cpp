@@ -13,9 +13,11 @@
 #include "uVexoVM.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
+#include "uValueLimits.h"
 #include "uVexoOps.h"
 #include "uVexoVMImage.h"
 
@@ -33,8 +35,7 @@ struct TFrame {
 
 // What a run holds; copied whole by a snapshot.
 struct TVmState {
-    std::vector<TValue> vals;
-    std::vector<std::uint8_t> live;
+    std::vector<TSlot> vals;              // with each variable's "has come to be"
     std::vector<std::vector<int>> order;  // per scope, the slots in the order they came to be
     std::vector<std::uint8_t> active;     // per function
     std::vector<std::uint64_t> entries;   // per function: calls started since the run began
@@ -43,9 +44,9 @@ struct TVmState {
     bool ended = false;
 
     std::size_t bytes() const {
-        std::size_t n = sizeof(*this) + vals.capacity() * sizeof(TValue) + live.capacity() + active.capacity() +
+        std::size_t n = sizeof(*this) + vals.capacity() * sizeof(TSlot) + active.capacity() +
                         frames.capacity() * sizeof(TFrame) + entries.capacity() * sizeof(std::uint64_t);
-        for (const TValue& v : vals) n += v.text().capacity();
+        for (const TSlot& v : vals) n += v.s.capacity();
         for (const auto& o : order) n += sizeof(o) + o.capacity() * sizeof(int);
         return n;
     }
@@ -93,6 +94,14 @@ private:
     int enterCall(int siteIndex, int pc);
     int leaveCall(int fnIndex);
     void callBin(const TCallSite& site);
+    void callBinByTexts(const TCallSite& site);
+    // a := b converted; a failed conversion is reported at `line` (-1: not reported) before it is
+    // stored, unconverted (`afterwards`: after).
+    void convert(int a, int b, TType from, TType to, int line, const char* where, bool afterwards);
+    void concat(const TInstr& in);
+    void appendPiece(bool isString, const TSlot& v, std::string& out);
+    void mathByValues(const TInstr& in);
+    bool relation(TOpCode code, TType ta, const TSlot& a, TType tb, const TSlot& b);
 
     void checkWatches();
     void addScope(int scope, std::vector<TVarView>& out) const;
@@ -103,7 +112,7 @@ private:
     const TVmImage img;
     TVmState st;
     ops::TOpScratch scratch;
-    std::string conv;
+    TValue valueA, valueB, valueR;
     TStringList texts;
     int stopDepth = -1;
     struct TWatch {
@@ -118,7 +127,7 @@ private:
 void TVm::clearAll() {
     for (std::size_t i = 0; i < img.slots.size(); ++i) {
         st.vals[i].clear();
-        st.live[i] = 0;
+        st.vals[i].live = 0;
     }
     for (auto& o : st.order) o.clear();
     for (auto& a : st.active) a = 0;
@@ -126,11 +135,11 @@ void TVm::clearAll() {
 
 void TVm::Start() {
     st.vals = img.initial;
-    st.live.assign(img.slots.size(), 0);
     st.order.assign(img.scopeOwner.size(), {});
     st.active.assign(img.fns.size(), 0);
     st.entries.assign(img.fns.size(), 0);
     st.frames.assign(1, TFrame{});
+    st.frames.reserve(img.fns.size() + 1);  // a function has one activation at a time
     st.pc = 0;
     st.ended = false;
 }
@@ -148,28 +157,36 @@ void TVm::missing(int slot) {
 
 void TVm::finishFunction(const TFunctionInfo& f) {
     for (int s : f.slots) {
-        if (!st.live[static_cast<std::size_t>(s)]) continue;  // never made: empty already
-        st.vals[static_cast<std::size_t>(s)].clear();
-        st.live[static_cast<std::size_t>(s)] = 0;
+        TSlot& v = st.vals[static_cast<std::size_t>(s)];
+        if (!v.live) continue;  // never made: empty already
+        v.clear();
+        v.live = 0;
     }
     st.order[static_cast<std::size_t>(f.scope)].clear();
     st.active[static_cast<std::size_t>(&f - img.fns.data())] = 0;
 }
 
+void TVm::convert(int a, int b, TType from, TType to, int line, const char* where, bool afterwards) {
+    TSlot* v = st.vals.data();
+    if (IsTypeCompatible(from, to)) {
+        ConvertSlot(v[b], from, v[a], to);
+        return;
+    }
+    if (line >= 0 && !afterwards) prog.Error(line, ConversionError(where, from, to, v[b].text()));
+    v[a].setText(v[b].text());
+    if (line >= 0 && afterwards) prog.Error(line, ConversionError(where, from, to, v[a].text()));
+}
+
 void TVm::writeBackRefs(const TCallSite& site) {
+    TSlot* v = st.vals.data();
     for (const TRefArg& r : site.refs) {
-        if (!st.live[static_cast<std::size_t>(r.var)]) {
+        if (!v[r.var].live) {
             missing(r.var);
             continue;
         }
-        TValue& entry = st.vals[static_cast<std::size_t>(site.args + r.arg)];
-        if (r.at != r.pt) {
-            conv.assign(entry.text());
-            if (!ConvertValue(r.pt, r.at, conv) && site.reportLine >= 0)
-                prog.Error(site.reportLine, ConversionError("bei Funktionsende", r.pt, r.at, conv));
-            entry.assign(conv);
-        }
-        st.vals[static_cast<std::size_t>(r.var)].assign(entry);
+        const int entry = site.args + r.arg;
+        if (r.at != r.pt) convert(r.var, entry, r.pt, r.at, site.reportLine, "bei Funktionsende", false);
+        else v[r.var].take(v[entry]);  // the argument is not read again
     }
 }
 
@@ -179,21 +196,23 @@ int TVm::enterCall(int siteIndex, int pc) {
     const TCallSite& site = img.sites[static_cast<std::size_t>(siteIndex)];
     const TFunctionInfo& f = img.fns[static_cast<std::size_t>(site.fn)];
     const auto fi = static_cast<std::size_t>(site.fn);
-    TValue* v = st.vals.data();
+    TSlot* v = st.vals.data();
     if (st.active[fi]) {
         // A function has one activation at a time: recursion is reported instead of corrupting it.
         prog.Error(site.line, "Rekursiver Aufruf der Funktion " + f.fn->Name() + " wird nicht unterstützt");
         v[site.result].clear();
         return -1;
     }
-    // `result` and the parameters come to be first, in this order (the view lists them so).
+    // `result` and the parameters come to be first, in this order (the view lists them so). The
+    // arguments are not read again: their texts move into the parameters.
     st.active[fi] = 1;
     ++st.entries[fi];
-    st.live[static_cast<std::size_t>(f.result)] = 1;
-    for (std::size_t i = 0; i < f.params.size(); ++i) {
-        const int p = f.params[i];
-        st.live[static_cast<std::size_t>(p)] = 1;
-        if (static_cast<int>(i) < site.argc) v[p].assign(v[site.args + static_cast<int>(i)]);
+    v[f.result].live = 1;
+    const int n = static_cast<int>(f.params.size());
+    for (int i = 0; i < n; ++i) {
+        TSlot& p = v[f.params[static_cast<std::size_t>(i)]];
+        p.live = 1;
+        if (i < site.argc) p.take(v[site.args + i]);
     }
     v[site.result].clear();
     st.frames.push_back(TFrame{pc + 1, siteIndex, -1});
@@ -205,12 +224,17 @@ int TVm::leaveCall(int fnIndex) {
     const TFrame frame = st.frames.back();
     const TCallSite& site = img.sites[static_cast<std::size_t>(frame.site)];
     const TFunctionInfo& f = img.fns[static_cast<std::size_t>(fnIndex)];
-    TValue* v = st.vals.data();
-    if (st.live[static_cast<std::size_t>(f.result)]) v[site.result].assign(v[f.result]);
+    TSlot* v = st.vals.data();
+    // The function's slots are emptied next: their texts move out instead of being copied.
+    if (v[f.result].live) v[site.result].take(v[f.result]);
     else v[site.result].clear();
-    for (std::size_t i = 0; i < f.params.size() && static_cast<int>(i) < site.argc; ++i)
-        if (f.isRef[i] && st.live[static_cast<std::size_t>(f.params[i])])
-            v[site.args + static_cast<int>(i)].assign(v[f.params[i]]);
+    // Only arguments written back to a variable are read again.
+    for (const TRefArg& r : site.refs) {
+        const auto i = static_cast<std::size_t>(r.arg);
+        if (i >= f.params.size() || !f.isRef[i]) continue;
+        TSlot& p = v[f.params[i]];
+        if (p.live) v[site.args + r.arg].take(p);
+    }
     finishFunction(f);
     st.frames.pop_back();
     writeBackRefs(site);
@@ -218,12 +242,35 @@ int TVm::leaveCall(int fnIndex) {
 }
 
 void TVm::callBin(const TCallSite& site) {
-    TValue* v = st.vals.data();
-    if (site.fast && (*site.fast)(v + site.args, site.argc, v[site.result])) {
-        writeBackRefs(site);
-        return;
+    TSlot* v = st.vals.data();
+    if (site.fast && site.argc <= 4) {
+        // The shortcut takes ints that are numbers; any other argument takes the road of texts.
+        std::int32_t ints[4];
+        bool numbers = true;
+        for (int k = 0; k < site.argc && numbers; ++k) {
+            const TSlot& a = v[site.args + k];
+            numbers = a.type == TType::int_ && a.isMachine();
+            ints[k] = a.i;
+        }
+        TBinResult r;
+        if (numbers && (*site.fast)(ints, site.argc, r)) {
+            TSlot& result = v[site.result];
+            switch (r.kind) {
+                case TBinResult::int_: result.setInt(r.value); break;
+                case TBinResult::bool_: result.setBool(r.value != 0); break;
+                case TBinResult::key: result.setText(KeyToValue(r.value)); break;
+                default: result.clear(); break;
+            }
+            writeBackRefs(site);
+            return;
+        }
     }
+    callBinByTexts(site);
+}
+
+void TVm::callBinByTexts(const TCallSite& site) {
     // Built-ins speak texts: hand them the texts and take back what they changed.
+    TSlot* v = st.vals.data();
     const auto argc = static_cast<std::size_t>(site.argc);
     texts.resize(argc);
     for (std::size_t i = 0; i < argc; ++i) texts[i].assign(v[site.args + static_cast<int>(i)].text());
@@ -231,10 +278,10 @@ void TVm::callBin(const TCallSite& site) {
     std::string r = site.bin->Execute(texts, halted);
     const std::size_t n = std::min(texts.size(), argc);
     for (std::size_t i = 0; i < n; ++i) {
-        TValue& p = v[site.args + static_cast<int>(i)];
-        if (texts[i] != p.text()) p.assign(texts[i]);
+        TSlot& p = v[site.args + static_cast<int>(i)];
+        if (texts[i] != p.text()) p.setText(texts[i]);
     }
-    v[site.result].swapText(r);
+    v[site.result].setText(std::move(r));
     if (texts.size() != argc) {
         if (site.reportLine >= 0)
             prog.Error(site.reportLine, "Funktion " + site.bin->Name() +
@@ -243,6 +290,68 @@ void TVm::callBin(const TCallSite& site) {
         return;
     }
     writeBackRefs(site);
+}
+
+// A piece of a concatenation, its content escaped; a number is written straight into the result.
+void TVm::appendPiece(bool isString, const TSlot& v, std::string& out) {
+    if (!isString && v.isMachine() && v.type == TType::int_) {
+        char buf[16];
+        const char* end = std::to_chars(buf, buf + sizeof buf, v.i).ptr;
+        CheckTextLength(out.size() - 1 + static_cast<std::size_t>(end - buf));
+        out.append(buf, static_cast<std::size_t>(end - buf));
+        return;
+    }
+    ops::AppendContent(isString, v.text(), isString && v.isCanonicalString(), out, scratch.content);
+}
+
+void TVm::concat(const TInstr& in) {
+    TSlot* v = st.vals.data();
+    TSlot& a = v[in.a];
+    TSlot& first = v[in.b];
+    const TSlot& second = v[in.c];
+    const bool firstString = in.t1 == TType::vexostr, secondString = in.t2 == TType::vexostr;
+    // A string that nobody reads afterwards (the variable assigned, or a temporary) grows in place:
+    // `s = s + x` appends to s instead of copying it.
+    if (firstString && (&first == &a || (in.flag & 1)) && &second != &first && first.isCanonicalString()) {
+        // The piece is built after a quote of its own, as every concatenation's result begins.
+        // Nothing below throws once the string has lost its closing quote.
+        std::string& piece = scratch.s2;
+        piece.assign(1, '"');
+        appendPiece(secondString, second, piece);
+        CheckTextLength(first.s.size() - 2 + piece.size() - 1);
+        first.s.reserve(first.s.size() + piece.size());
+        first.s.pop_back();  // its closing quote
+        first.s.append(piece, 1, std::string::npos);
+        first.s.push_back('"');
+        if (&first != &a) a.s.swap(first.s);
+        a.markCanonicalString();
+        return;
+    }
+    std::string& out = scratch.s1;
+    out.clear();
+    out.push_back('"');
+    appendPiece(firstString, first, out);
+    appendPiece(secondString, second, out);
+    out.push_back('"');
+    a.s.swap(out);
+    a.markCanonicalString();  // every piece went in escaped
+}
+
+// Operands the typed instructions do not take: as the tree computes them, on values with texts.
+void TVm::mathByValues(const TInstr& in) {
+    TSlot* v = st.vals.data();
+    valueA.assign(v[in.b].text());
+    valueB.assign(v[in.c].text());
+    ops::MathValue(in.code, in.t1, valueA, in.t2, valueB, valueR, scratch);
+    v[in.a].setText(valueR.text());
+}
+
+bool TVm::relation(TOpCode code, TType ta, const TSlot& a, TType tb, const TSlot& b) {
+    if (ops::IsNumeric(ta) && ops::IsNumeric(tb)) {
+        if (ta == TType::int_ && tb == TType::int_) return ops::RelationInt(code, a.i, b.i);
+        return ops::RelationFloat(code, ta == TType::int_ ? a.i : a.d, tb == TType::int_ ? b.i : b.d);
+    }
+    return ops::RelationText(code, ta, a.text(), tb, b.text(), scratch);
 }
 
 bool TVm::Next() {
@@ -262,21 +371,27 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         prog.Finish();
         return;
     }
+    // Nobody listens to single steps: a step may go on into the next one at once. The hooks are
+    // set between calls, never by a step.
+    const bool plain = watches.empty() && !prog.OnLineNumber && stopDepth < 0;
     const TInstr* const ops = img.code.data();
     int pc = st.pc;
     try {
-        TValue* const v = st.vals.data();
-        const std::uint8_t* const live = st.live.data();
+        TSlot* const v = st.vals.data();
+        TFrame* frame = &st.frames.back();
         ++done;
+        // The steps that may follow at once, without the checks between steps.
+        long long plainSteps = plain ? count - done : 0;
         // Each instruction hands on to the next itself (threaded dispatch where the compiler has
         // label addresses, a switch elsewhere), so that the branch predictor sees each transition.
         // Both tables come from the opcode list: in the middle of a step, a boundary ends the step
-        // (stepDone); a step starts with the boundary's own work (start_NAME), or, after a fault,
-        // with the instruction that raised it.
+        // (mid_NAME, which goes straight on into the next step when nobody listens); a step starts
+        // with the boundary's own work (start_NAME), or, after a fault, with the instruction that
+        // raised it.
 #define VM_MID_Plain(name) op_##name
 #define VM_MID_Result(name) op_##name
-#define VM_MID_Statement(name) stepDone
-#define VM_MID_BodyEnd(name) stepDone
+#define VM_MID_Statement(name) mid_##name
+#define VM_MID_BodyEnd(name) mid_##name
 #define VM_START_Plain(name) op_##name
 #define VM_START_Result(name) op_##name
 #define VM_START_Statement(name) start_##name
@@ -305,14 +420,6 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
 #undef VM_MID_CASE
 #undef VM_START_CASE
 #endif
-#undef VM_MID_Plain
-#undef VM_MID_Result
-#undef VM_MID_Statement
-#undef VM_MID_BodyEnd
-#undef VM_START_Plain
-#undef VM_START_Result
-#undef VM_START_Statement
-#undef VM_START_BodyEnd
 #define VM_CASE(name) op_##name
 #define VM_NEXT() \
     do {          \
@@ -324,6 +431,39 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         pc = (cond) ? (target) : pc + 1; \
         VM_DISPATCH();           \
     } while (0)
+        // ---- a boundary met in the middle of a step ----
+#define VM_BOUNDARY_Plain(name)
+#define VM_BOUNDARY_Result(name)
+// A callback during the step (a game event, a fault report) may have asked for a halt.
+#define VM_STEP_ON(startLabel)                                              \
+    do {                                                                    \
+        if (plainSteps > 0 && !interrupted && !prog.stopRequested()) {      \
+            --plainSteps;                                                   \
+            ++done;                                                         \
+            st.pc = pc;                                                     \
+            goto startLabel;                                                \
+        }                                                                   \
+        goto stepDone;                                                      \
+    } while (0)
+#define VM_BOUNDARY_Statement(name) \
+    mid_##name:                     \
+        VM_STEP_ON(start_##name);
+#define VM_BOUNDARY_BodyEnd(name) VM_BOUNDARY_Statement(name)
+#define VM_BOUNDARY(name, kind, form) VM_BOUNDARY_##kind(name)
+        VEXO_VM_OPCODES(VM_BOUNDARY)
+#undef VM_BOUNDARY
+#undef VM_BOUNDARY_Plain
+#undef VM_BOUNDARY_Result
+#undef VM_BOUNDARY_Statement
+#undef VM_BOUNDARY_BodyEnd
+#undef VM_MID_Plain
+#undef VM_MID_Result
+#undef VM_MID_Statement
+#undef VM_MID_BodyEnd
+#undef VM_START_Plain
+#undef VM_START_Result
+#undef VM_START_Statement
+#undef VM_START_BodyEnd
         // ---- the boundaries' work when a step starts at them ----
     start_End:
         st.pc = pc;
@@ -333,105 +473,154 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         prog.Finish();
         return;
     start_Line:
-        st.frames.back().curLine = ops[pc].a;
+        frame->curLine = ops[pc].a;
         VM_NEXT();
     start_Exit:
         prog.stop();
         VM_NEXT();
     start_Ret:
         pc = leaveCall(ops[pc].a);
+        frame = &st.frames.back();
         VM_DISPATCH();
         // ---- the instructions ----
         VM_CASE(Decl): {
             const TInstr& in = ops[pc];
-            if (!live[in.a]) {
-                st.live[static_cast<std::size_t>(in.a)] = 1;
+            if (!v[in.a].live) {
+                v[in.a].live = 1;
                 st.order[static_cast<std::size_t>(img.slots[static_cast<std::size_t>(in.a)].scope)].push_back(in.a);
             }
             VM_NEXT();
         }
         VM_CASE(Check): {
             const TInstr& in = ops[pc];
-            if (!live[in.a]) missing(in.a);
+            if (!v[in.a].live) missing(in.a);
             VM_NEXT();
         }
         VM_CASE(Move): {
             const TInstr& in = ops[pc];
-            v[in.a].assign(v[in.b]);
+            if (in.flag) v[in.a].take(v[in.b]);
+            else v[in.a].assign(v[in.b]);
             VM_NEXT();
         }
         VM_CASE(Store): {
             const TInstr& in = ops[pc];
-            if (live[in.a]) v[in.a].assign(v[in.b]);
-            else missing(in.a);
+            if (!v[in.a].live) missing(in.a);
+            else if (in.flag) v[in.a].take(v[in.b]);
+            else v[in.a].assign(v[in.b]);
             VM_NEXT();
         }
         VM_CASE(StoreConv): {
             const TInstr& in = ops[pc];
-            if (!live[in.a]) {
-                missing(in.a);
-                VM_NEXT();
-            }
-            const TValue& value = v[in.b];
-            conv.assign(value.text());
-            if (!ConvertValue(in.t1, in.t2, conv))
-                prog.Error(in.c, ConversionError("in Zuweisung", in.t1, in.t2, value.text()));
-            v[in.a].swapText(conv);
+            if (!v[in.a].live) missing(in.a);
+            else convert(in.a, in.b, in.t1, in.t2, in.c, "in Zuweisung", false);
             VM_NEXT();
         }
         VM_CASE(Math): {
-            const TInstr& in = ops[pc];
-            ops::MathValue(in.code, in.t1, v[in.b], in.t2, v[in.c], v[in.a], scratch);
+            mathByValues(ops[pc]);
+            VM_NEXT();
+        }
+        VM_CASE(Concat): {
+            concat(ops[pc]);
             VM_NEXT();
         }
         VM_CASE(MathII): {
             const TInstr& in = ops[pc];
-            ops::MathInt(in.code, v[in.b].asInt(), v[in.c].asInt(), in.t1, v[in.a]);
+            if (in.code == TOpCode::fdiv) v[in.a].setFloat(ops::FloatDivide(v[in.b].i, v[in.c].i));
+            else v[in.a].setInt(ops::IntArith(in.code, v[in.b].i, v[in.c].i));
             VM_NEXT();
         }
         VM_CASE(AddII): {
             const TInstr& in = ops[pc];
-            v[in.a].assignInt(std::int64_t{v[in.b].asInt()} + v[in.c].asInt());
+            v[in.a].setInt(std::int64_t{v[in.b].i} + v[in.c].i);
             VM_NEXT();
         }
         VM_CASE(SubII): {
             const TInstr& in = ops[pc];
-            v[in.a].assignInt(std::int64_t{v[in.b].asInt()} - v[in.c].asInt());
+            v[in.a].setInt(std::int64_t{v[in.b].i} - v[in.c].i);
+            VM_NEXT();
+        }
+        VM_CASE(MulII): {
+            const TInstr& in = ops[pc];
+            v[in.a].setInt(ops::IntArith(TOpCode::mul, v[in.b].i, v[in.c].i));
+            VM_NEXT();
+        }
+        VM_CASE(ModII): {
+            const TInstr& in = ops[pc];
+            const std::int32_t x = v[in.b].i, y = v[in.c].i;
+            ops::CheckDivisor(x, y);
+            v[in.a].setInt(x % y);
             VM_NEXT();
         }
         VM_CASE(MathFF): {
             const TInstr& in = ops[pc];
-            ops::MathFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat(), TType::vexofloat, v[in.a]);
+            v[in.a].setFloat(ops::FloatArith(in.code, v[in.b].d, v[in.c].d));
+            VM_NEXT();
+        }
+        VM_CASE(AddFF): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(v[in.b].d + v[in.c].d);
+            VM_NEXT();
+        }
+        VM_CASE(SubFF): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(v[in.b].d - v[in.c].d);
+            VM_NEXT();
+        }
+        VM_CASE(MulFF): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(v[in.b].d * v[in.c].d);
+            VM_NEXT();
+        }
+        VM_CASE(DivFF): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(ops::FloatDivide(v[in.b].d, v[in.c].d));
+            VM_NEXT();
+        }
+        VM_CASE(MathFI): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(ops::FloatArith(in.code, v[in.b].d, v[in.c].i));
+            VM_NEXT();
+        }
+        VM_CASE(MathIF): {
+            const TInstr& in = ops[pc];
+            v[in.a].setFloat(ops::FloatArith(in.code, v[in.b].i, v[in.c].d));
             VM_NEXT();
         }
         VM_CASE(Rel): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(ops::RelationValue(in.code, in.t1, v[in.b], in.t2, v[in.c], scratch));
+            v[in.a].setBool(relation(in.code, in.t1, v[in.b], in.t2, v[in.c]));
             VM_NEXT();
         }
         VM_CASE(RelII): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(ops::RelationInt(in.code, v[in.b].asInt(), v[in.c].asInt()));
+            v[in.a].setBool(ops::RelationInt(in.code, v[in.b].i, v[in.c].i));
             VM_NEXT();
         }
         VM_CASE(RelFF): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(ops::RelationFloat(in.code, v[in.b].asFloat(), v[in.c].asFloat()));
+            v[in.a].setBool(ops::RelationFloat(in.code, v[in.b].d, v[in.c].d));
+            VM_NEXT();
+        }
+        VM_CASE(RelNum): {
+            const TInstr& in = ops[pc];
+            const double x = in.t1 == TType::int_ ? v[in.b].i : v[in.b].d;
+            const double y = in.t2 == TType::int_ ? v[in.c].i : v[in.c].d;
+            v[in.a].setBool(ops::RelationFloat(in.code, x, y));
             VM_NEXT();
         }
         VM_CASE(Not): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(!v[in.b].asBool());
+            v[in.a].setBool(!v[in.b].b);
             VM_NEXT();
         }
         VM_CASE(BoolOf): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(v[in.b].asBool());
+            v[in.a].setBool(v[in.b].b);
             VM_NEXT();
         }
         VM_CASE(SetBool): {
             const TInstr& in = ops[pc];
-            v[in.a].assignBool(in.b != 0);
+            v[in.a].setBool(in.b != 0);
             VM_NEXT();
         }
         VM_CASE(Jmp): {
@@ -440,39 +629,37 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         }
         VM_CASE(JmpIf): {
             const TInstr& in = ops[pc];
-            VM_JUMP_IF(v[in.a].asBool() == (in.flag != 0), in.c);
+            VM_JUMP_IF(v[in.a].b == (in.flag != 0), in.c);
         }
         VM_CASE(JRel): {
             const TInstr& in = ops[pc];
-            VM_JUMP_IF(ops::RelationValue(in.code, in.t1, v[in.a], in.t2, v[in.b], scratch) == (in.flag != 0), in.c);
+            VM_JUMP_IF(relation(in.code, in.t1, v[in.a], in.t2, v[in.b]) == (in.flag != 0), in.c);
         }
         VM_CASE(JRelII): {
             const TInstr& in = ops[pc];
-            VM_JUMP_IF(ops::RelationInt(in.code, v[in.a].asInt(), v[in.b].asInt()) == (in.flag != 0), in.c);
+            VM_JUMP_IF(ops::RelationInt(in.code, v[in.a].i, v[in.b].i) == (in.flag != 0), in.c);
         }
         VM_CASE(JRelFF): {
             const TInstr& in = ops[pc];
-            VM_JUMP_IF(ops::RelationFloat(in.code, v[in.a].asFloat(), v[in.b].asFloat()) == (in.flag != 0), in.c);
+            VM_JUMP_IF(ops::RelationFloat(in.code, v[in.a].d, v[in.b].d) == (in.flag != 0), in.c);
+        }
+        VM_CASE(JRelNum): {
+            const TInstr& in = ops[pc];
+            const double x = in.t1 == TType::int_ ? v[in.a].i : v[in.a].d;
+            const double y = in.t2 == TType::int_ ? v[in.b].i : v[in.b].d;
+            VM_JUMP_IF(ops::RelationFloat(in.code, x, y) == (in.flag != 0), in.c);
         }
         VM_CASE(ArgConv): {
             const TInstr& in = ops[pc];
-            TValue& entry = v[in.a];
-            entry.assign(v[in.b]);
-            if (in.t1 != in.t2) {
-                conv.assign(entry.text());
-                if (!ConvertValue(in.t1, in.t2, conv)) {
-                    if (in.c >= 0) prog.Error(in.c, ConversionError("in Funktionsaufruf", in.t1, in.t2, entry.text()));
-                } else if (conv != entry.text()) {
-                    entry.assign(conv);
-                }
-            }
+            convert(in.a, in.b, in.t1, in.t2, in.c, "in Funktionsaufruf", true);
             VM_NEXT();
         }
         VM_CASE(CallUser): {
             const int next = enterCall(ops[pc].a, pc);
             if (next < 0) VM_NEXT();  // refused: the statement goes on with an empty value
+            frame = &st.frames.back();
             pc = next;
-            goto stepDone;
+            VM_STEP_ON(stepStart);
         }
         VM_CASE(CallBin): {
             st.pc = pc;  // a built-in may ask for the current line (a fault, a game event)
@@ -483,6 +670,7 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
 #undef VM_DISPATCH
 #undef VM_NEXT
 #undef VM_JUMP_IF
+#undef VM_STEP_ON
     stepDone:
         // A change is reported with the statement that made it still the current one.
         if (!watches.empty()) checkWatches();
@@ -534,7 +722,7 @@ bool TVm::ReturnPending() const {
 bool TVm::SlotText(int slot, std::string& text) const {
     text.clear();
     if (slot < 0 || static_cast<std::size_t>(slot) >= st.vals.size()) return false;
-    if (img.isVariable(slot) && !st.live[static_cast<std::size_t>(slot)]) return false;
+    if (img.isVariable(slot) && !st.vals[static_cast<std::size_t>(slot)].live) return false;
     text = st.vals[static_cast<std::size_t>(slot)].text();
     return true;
 }
@@ -544,13 +732,13 @@ void TVm::Watch(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         for (std::size_t i = 0; i < img.slots.size(); ++i)
             if (img.slots[i].name == name)
-                watches.push_back({static_cast<int>(i), st.live.empty() || !st.live[i] ? std::string() : st.vals[i].text()});
+                watches.push_back({static_cast<int>(i), st.vals.empty() || !st.vals[i].live ? std::string() : st.vals[i].text()});
 }
 
 void TVm::checkWatches() {
     for (TWatch& w : watches) {
         const auto i = static_cast<std::size_t>(w.slot);
-        const std::string& now = st.live[i] ? st.vals[i].text() : std::string();
+        const std::string& now = st.vals[i].live ? st.vals[i].text() : std::string();
         if (now == w.last) continue;
         w.last = now;
         prog.RaiseRunEvent(TRunEvent::valueChanged, img.slots[i].name);

@@ -23,18 +23,19 @@ struct TTask {
     enum Kind : std::uint8_t {
         // statements
         Block,       // node: the block; i: its next statement; x: where its made variables begin
-        LoopEnd,     // x: the loop's line instruction; y: the exit jump
-        IfElse,      // node: the conditional; x: the jump to its else part
+        LoopEnd,     // x: the loop's line instruction; y: the exit jumps (a jump list)
+        IfElse,      // node: the conditional; x: the jumps to its else part (a jump list)
         IfEnd,       // x: the jump over the else part
-        // expressions; each leaves one slot (or, for a condition, its jump) on the value stack
+        // expressions; each leaves one slot on the value stack, a condition its jumps in a list
         Eval,        // node: the expression
-        Condition,   // node: the expression; flag: jump when it is this
-        ConditionJump,  // flag: jump when the value on the stack is this
+        Condition,   // node: the expression; flag: jump when it is this; x: the jump list
+        ConditionJump,  // flag: jump when the value on the stack is this; x: the jump list
         NotDone,
         BoolSecond,  // node: the and / or; x: the slot of its value
         BoolDone,    // node: the and / or; x: its slot; y: the jump that settles it early
-        Second,      // node: the operation whose first operand is on the stack; i: TUse
-        BinaryDone,  // node: the operation whose operands are on the stack; i: TUse
+        Second,      // node: the operation whose first operand is on the stack; i: TUse; for
+                     // a jump flag and x as Condition
+        BinaryDone,  // node: the operation whose operands are on the stack; i, flag, x as Second
         CallStart,   // node: the call, standing alone as a statement; x: its line
         CallArgs,    // the innermost pending call goes on with its next argument
         ArgDone,     // its argument's value is on the stack
@@ -87,7 +88,8 @@ public:
             fnOf[code] = static_cast<int>(img.fns.size());
             img.fns.push_back(std::move(f));
         }
-        img.initial.resize(img.slots.size());
+        img.initial.reserve(img.slots.size());
+        for (TType t : slotTypes) img.initial.emplace_back(t);
 
         known.assign(img.slots.size(), 0);
         body(*prog.CodeBlock());
@@ -113,6 +115,7 @@ private:
             if (!names.insert(d->Name()).second) throw TNotCompiled{};
             slotOf[d] = static_cast<int>(img.slots.size());
             img.slots.push_back(TSlotInfo{d->Name(), d->LineNumber(), scope});
+            slotTypes.push_back(d->ValueType());
         };
         for (TDeclaration* d : own) add(d);
         for (int i = 0; i < decls.Count(); ++i) add(decls.GetDeclaration(i));
@@ -124,19 +127,33 @@ private:
         return here() - 1;
     }
     void patch(int at) { img.code[static_cast<std::size_t>(at)].c = here(); }
+    // Jumps that go to one place, which is not known yet.
+    int newJumpList() {
+        jumpLists.emplace_back();
+        return static_cast<int>(jumpLists.size()) - 1;
+    }
+    void patchAll(int list) {
+        for (int at : jumpLists[static_cast<std::size_t>(list)]) patch(at);
+    }
 
     int slot(const TDeclaration* d) const {
         auto it = slotOf.find(d);
         if (it == slotOf.end()) throw TNotCompiled{};
         return it->second;
     }
-    int temp() {
-        img.initial.emplace_back();
+    int temp(TType t) {
+        img.initial.emplace_back(t);
+        temps.resize(img.initial.size());
+        temps.back() = 1;
         return static_cast<int>(img.initial.size()) - 1;
     }
-    int constant(const TValue& value) {
-        img.initial.emplace_back();
-        img.initial.back().assign(value);
+    bool isTemp(int slot) const { return slot < static_cast<int>(temps.size()) && temps[static_cast<std::size_t>(slot)]; }
+    int constant(const std::string& text, TType t) {
+        TSlot k(t);
+        k.setText(text);
+        // A float literal written the way the value is written (0.5, not 0.50 or 5e-1) is that value.
+        if (t == TType::vexofloat && !k.isMachine() && FloatToValue(k.d) == text) k.setFloat(k.d);
+        img.initial.push_back(k);
         return static_cast<int>(img.initial.size()) - 1;
     }
 
@@ -168,18 +185,18 @@ private:
                     TInstr back{Op::Jmp};
                     back.c = t.x;
                     emit(back);
-                    patch(t.y);
+                    patchAll(t.y);
                     break;
                 }
                 case TTask::IfElse: {
                     auto& c = *static_cast<TConditional*>(t.node);
                     if (c.ElseCodeBlock()->Count() > 0) {
                         const int toEnd = emit({Op::Jmp});
-                        patch(t.x);
+                        patchAll(t.x);
                         blocks.push_back({TTask::IfEnd, 0, nullptr, 0, toEnd});
                         pushBlock(*c.ElseCodeBlock());
                     } else {
-                        patch(t.x);
+                        patchAll(t.x);
                     }
                     break;
                 }
@@ -217,7 +234,10 @@ private:
         } else if (auto* a = dynamic_cast<TAssignment*>(s)) {
             assignment(*a, s->LineNumber());
         } else if (auto* c = dynamic_cast<TFunctionCall*>(s)) {
-            if (c->FunctionValue()) run({TTask::CallStart, 0, c->FunctionValue(), 0, s->LineNumber()});
+            if (c->FunctionValue()) {
+                workOff({TTask::CallStart, 0, c->FunctionValue(), 0, s->LineNumber()});
+                pop();  // its value is not used
+            }
         } else if (auto* l = dynamic_cast<TLoop*>(s)) {
             if (!l->Expression()) return;
             const int top = here() - 1;  // the loop's own line
@@ -251,6 +271,7 @@ private:
         in.t1 = et;
         in.t2 = dt;
         in.c = lineNumber;
+        in.flag = isTemp(value);
         emit(in);
     }
 
@@ -263,13 +284,21 @@ private:
 
     // ---- expressions: each leaves the slot its value stands in ----
 
-    int expression(TExpression* e) { return run({TTask::Eval, 0, e}); }
+    int expression(TExpression* e) {
+        workOff({TTask::Eval, 0, e});
+        return pop();
+    }
 
-    // Evaluates a condition and jumps when it is `when`; returns the jump to patch.
-    int condition(TExpression* e, bool when) { return run({TTask::Condition, when, e}); }
+    // Evaluates a condition and jumps when it is `when`; returns the list of its jumps, to be
+    // patched where they go.
+    int condition(TExpression* e, bool when) {
+        const int list = newJumpList();
+        workOff({TTask::Condition, when, e, 0, list});
+        return list;
+    }
 
-    // Works off `root` and what it leads to; gives the value it leaves.
-    int run(const TTask& root) {
+    // Works off `root` and what it leads to.
+    void workOff(const TTask& root) {
         const std::size_t base = work.size();
         work.push_back(root);
         while (work.size() > base) {
@@ -277,7 +306,6 @@ private:
             work.pop_back();
             step(t);
         }
-        return pop();
     }
 
     int pop() {
@@ -291,29 +319,18 @@ private:
     void step(const TTask& t) {
         switch (t.kind) {
             case TTask::Eval: eval(static_cast<TExpression*>(t.node)); break;
-            case TTask::Condition: {
-                auto* e = static_cast<TExpression*>(t.node);
-                if (!e) throw TNotCompiled{};
-                if (auto* r = dynamic_cast<TOpRelation*>(e); r && r->FirstOperand() && r->SecondOperand()) {
-                    work.push_back({TTask::Second, t.flag, r, UseJump});
-                    work.push_back({TTask::Eval, 0, r->FirstOperand()});
-                } else {
-                    work.push_back({TTask::ConditionJump, t.flag});
-                    work.push_back({TTask::Eval, 0, e});
-                }
-                break;
-            }
+            case TTask::Condition: condition(t); break;
             case TTask::ConditionJump: {
                 TInstr in{Op::JmpIf};
                 in.a = pop();
                 in.flag = t.flag;
-                values.push_back(emit(in));
+                jumpLists[static_cast<std::size_t>(t.x)].push_back(emit(in));
                 break;
             }
             case TTask::NotDone: {
                 TInstr in{Op::Not};
                 in.b = pop();
-                in.a = temp();
+                in.a = temp(TType::bool_);
                 emit(in);
                 values.push_back(in.a);
                 break;
@@ -357,7 +374,7 @@ private:
     void eval(TExpression* e) {
         if (!e) throw TNotCompiled{};
         if (auto* k = dynamic_cast<TConstant*>(e)) {
-            values.push_back(constant(k->TypedValue()));
+            values.push_back(constant(k->TypedValue().text(), k->Resulttype()));
         } else if (auto* r = dynamic_cast<TVarValue*>(e)) {
             const int var = slot(r->Declaration());
             if (!known[static_cast<std::size_t>(var)]) {
@@ -374,7 +391,7 @@ private:
         } else if (auto* b = dynamic_cast<TOpBool*>(e)) {
             if (!b->FirstOperand() || !b->SecondOperand()) throw TNotCompiled{};
             if (b->Code() != TOpCode::and_ && b->Code() != TOpCode::or_) throw TNotCompiled{};
-            work.push_back({TTask::BoolSecond, 0, b, 0, temp()});
+            work.push_back({TTask::BoolSecond, 0, b, 0, temp(TType::bool_)});
             work.push_back({TTask::Eval, 0, b->FirstOperand()});
         } else if (auto* m = dynamic_cast<TOpMath*>(e)) {
             if (!m->FirstOperand() || !m->SecondOperand()) throw TNotCompiled{};
@@ -386,6 +403,21 @@ private:
             work.push_back({TTask::Eval, 0, r->FirstOperand()});
         } else {
             throw TNotCompiled{};
+        }
+    }
+
+    // A comparison as a condition jumps by itself; any other condition is evaluated and then
+    // tested. Either way a condition ends in one jump, whose operands hold what it tested (the
+    // questions about a run's past read them there).
+    void condition(const TTask& t) {
+        auto* e = static_cast<TExpression*>(t.node);
+        if (!e) throw TNotCompiled{};
+        if (auto* r = dynamic_cast<TOpRelation*>(e); r && r->FirstOperand() && r->SecondOperand()) {
+            work.push_back({TTask::Second, t.flag, r, UseJump, t.x});
+            work.push_back({TTask::Eval, 0, r->FirstOperand()});
+        } else {
+            work.push_back({TTask::ConditionJump, t.flag, nullptr, 0, t.x});
+            work.push_back({TTask::Eval, 0, e});
         }
     }
 
@@ -411,20 +443,48 @@ private:
         int a = pop();
         if (img.isVariable(a) && holdsCall(op.SecondOperand())) {
             TInstr in{Op::Move};
-            in.a = temp();
+            in.a = temp(op.FirstOperand()->Resulttype());
             in.b = a;
             emit(in);
             a = in.a;
         }
         values.push_back(a);
-        work.push_back({TTask::BinaryDone, t.flag, t.node, t.i});
+        work.push_back({TTask::BinaryDone, t.flag, t.node, t.i, t.x});
         work.push_back({TTask::Eval, 0, op.SecondOperand()});
     }
 
-    static Op relationOp(TType ta, TType tb, Op generic, Op ii, Op ff) {
+    static Op relationOp(TType ta, TType tb, Op generic, Op ii, Op ff, Op mixed) {
         if (ta == TType::int_ && tb == TType::int_) return ii;
         if (ta == TType::vexofloat && tb == TType::vexofloat) return ff;
+        if (ops::IsNumeric(ta) && ops::IsNumeric(tb)) return mixed;
         return generic;
+    }
+
+    // The instruction for b code c on operands of these types: typed where the types allow.
+    static Op mathOp(TOpCode code, TType ta, TType tb) {
+        const bool strings = ta == TType::vexostr || tb == TType::vexostr;
+        if (strings) return code == TOpCode::add ? Op::Concat : Op::Math;
+        if (ta == TType::int_ && tb == TType::int_) {
+            switch (code) {
+                case TOpCode::add: return Op::AddII;
+                case TOpCode::sub: return Op::SubII;
+                case TOpCode::mul: return Op::MulII;
+                case TOpCode::mod: return Op::ModII;
+                default: return Op::MathII;
+            }
+        }
+        if (ta == TType::vexofloat && tb == TType::vexofloat) {
+            switch (code) {
+                case TOpCode::add: return Op::AddFF;
+                case TOpCode::sub: return Op::SubFF;
+                case TOpCode::mul: return Op::MulFF;
+                case TOpCode::fdiv: return Op::DivFF;
+                default: return Op::MathFF;
+            }
+        }
+        if (ta == TType::vexofloat && tb == TType::int_) return Op::MathFI;
+        if (ta == TType::int_ && tb == TType::vexofloat) return Op::MathIF;
+        return Op::Math;
     }
 
     void binaryDone(const TTask& t) {
@@ -436,25 +496,24 @@ private:
         in.code = op.Code();
         in.t1 = ta;
         in.t2 = tb;
+        TType rt = TType::bool_;
         switch (t.i) {
             case UseJump:
-                in.op = relationOp(ta, tb, Op::JRel, Op::JRelII, Op::JRelFF);
+                in.op = relationOp(ta, tb, Op::JRel, Op::JRelII, Op::JRelFF, Op::JRelNum);
                 in.a = a;
                 in.b = b;
                 in.flag = t.flag;
-                values.push_back(emit(in));
+                jumpLists[static_cast<std::size_t>(t.x)].push_back(emit(in));
                 return;
-            case UseRelation: in.op = relationOp(ta, tb, Op::Rel, Op::RelII, Op::RelFF); break;
+            case UseRelation: in.op = relationOp(ta, tb, Op::Rel, Op::RelII, Op::RelFF, Op::RelNum); break;
             default:
-                if (ta == TType::int_ && tb == TType::int_) {
-                    in.op = in.code == TOpCode::add ? Op::AddII : in.code == TOpCode::sub ? Op::SubII : Op::MathII;
-                    in.t1 = ops::MathResultType(in.code, ta, tb);
-                } else if (ta == TType::vexofloat && tb == TType::vexofloat) {
-                    in.op = Op::MathFF;
-                }
+                rt = ops::MathResultType(in.code, ta, tb);
+                in.op = mathOp(in.code, ta, tb);
+                if (in.op == Op::MathII) in.t1 = rt;
+                if (in.op == Op::Concat) in.flag = isTemp(a);
                 break;
         }
-        in.a = temp();
+        in.a = temp(rt);
         in.b = a;
         in.c = b;
         emit(in);
@@ -472,7 +531,9 @@ private:
         p.site.line = lineNumber;
         p.site.reportLine = statement ? lineNumber : -1;
         for (int i = 0; i < argc; ++i) {
-            const int s = temp();
+            // Each argument in the type of its parameter.
+            const TType at = fv.ExpressionList().GetExpression(i)->Resulttype();
+            const int s = temp(i < p.f->Parameter().Count() ? p.f->Parameter().GetDeclaration(i)->ValueType() : at);
             if (i == 0) p.site.args = s;
         }
         calls.push_back(std::move(p));
@@ -487,7 +548,7 @@ private:
             return;
         }
         TCallSite& site = p.site;
-        site.result = temp();
+        site.result = temp(p.f->ReturnType());
         TInstr in{Op::CallBin};
         if (auto* code = dynamic_cast<TFunctionCode*>(p.f)) {
             auto it = fnOf.find(code);
@@ -517,6 +578,7 @@ private:
         in.t1 = at;
         in.t2 = pt;
         in.c = p.site.reportLine;
+        if (in.op == Op::Move) in.flag = isTemp(in.b);
         emit(in);
         auto* vv = dynamic_cast<TVarValue*>(arg);
         if (vv && vv->IsReference() && vv->Declaration())
@@ -535,7 +597,10 @@ private:
     std::vector<int> made;
     std::vector<TTask> blocks;  // statements
     std::vector<TTask> work;    // expressions
-    std::vector<int> values;    // the slots (or jumps) expressions left
+    std::vector<int> values;    // the slots expressions left
+    std::vector<std::vector<int>> jumpLists;
+    std::vector<TType> slotTypes;        // of the variables
+    std::vector<std::uint8_t> temps;     // per slot: a temporary, written once and read once
     std::vector<TPendingCall> calls;
     std::vector<TExpression*> scan;
 };

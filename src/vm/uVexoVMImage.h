@@ -9,6 +9,7 @@
 #include "uVexoCode.h"
 #include "uVexoOps.h"
 #include "uVexoVMOpcodes.h"
+#include "uVexoVMSlot.h"
 
 namespace vexo::vm {
 
@@ -65,8 +66,9 @@ struct TVmImage {
     std::vector<TFunctionInfo> fns;
     // Per scope: the function it belongs to, null for the program (scope 0).
     std::vector<const TFunction*> scopeOwner;
-    // Every slot's value when a run starts: constants in place, everything else empty.
-    std::vector<TValue> initial;
+    // Every slot with its type and its value when a run starts: constants in place, everything
+    // else the empty text.
+    std::vector<TSlot> initial;
 
     bool isVariable(int slot) const { return slot < static_cast<int>(slots.size()); }
 };

@@ -20,6 +20,9 @@ namespace vexo::vm {
 //   Plain      everything else
 // The form says how the listing shows the operands (TForm below).
 //
+// Operands are read by the slots' static types, which the compiler knows: an int slot's reading,
+// a float slot's, a bool slot's (TSlot). "II", "FF", "FI", "IF": int and float operands.
+//
 //   name       kind       form      operands: meaning
 #define VEXO_VM_OPCODES(X)                                                                                  \
     X(Line,      Statement, Line)    /* a: line. The statement of that line begins                        */ \
@@ -29,18 +32,30 @@ namespace vexo::vm {
     X(Exit,      BodyEnd,   None)    /* The statement exit(): the run stops after this step                */ \
     X(Decl,      Plain,     Slot)    /* a: variable. It comes to be (its value stays as it was)            */ \
     X(Check,     Plain,     Slot)    /* a: variable. Reports it when it has not come to be                 */ \
-    X(Move,      Plain,     Copy)    /* a: slot := b (a temporary or a call's argument)                    */ \
-    X(Store,     Plain,     Copy)    /* a: variable := b, reported when a has not come to be               */ \
+    X(Move,      Plain,     Copy)    /* a: slot := b (a temporary or a call's argument); flag 1: b is a    */ \
+                                     /*    temporary, its text may be taken                                */ \
+    X(Store,     Plain,     Copy)    /* a: variable := b, reported when a has not come to be; flag as Move */ \
     X(StoreConv, Plain,     Convert) /* a: variable := b converted from t1 to t2; c: the line a failed     */ \
                                      /*    conversion is reported at                                       */ \
     X(Math,      Result,    Binary)  /* a := b code c; t1, t2: the operands' types (any the parser takes)  */ \
+    X(Concat,    Result,    Binary)  /* a := b + c, a string; t1, t2: the operands' types; flag 1: b is a  */ \
+                                     /*    temporary, its text may be taken                                */ \
     X(MathII,    Result,    Binary)  /* a := b code c on two ints; t1: the result's type                   */ \
     X(AddII,     Result,    Binary)  /* a := b + c on two ints                                             */ \
     X(SubII,     Result,    Binary)  /* a := b - c on two ints                                             */ \
+    X(MulII,     Result,    Binary)  /* a := b * c on two ints                                             */ \
+    X(ModII,     Result,    Binary)  /* a := b % c on two ints                                             */ \
     X(MathFF,    Result,    Binary)  /* a := b code c on two floats                                        */ \
+    X(AddFF,     Result,    Binary)  /* a := b + c on two floats                                           */ \
+    X(SubFF,     Result,    Binary)  /* a := b - c on two floats                                           */ \
+    X(MulFF,     Result,    Binary)  /* a := b * c on two floats                                           */ \
+    X(DivFF,     Result,    Binary)  /* a := b / c on two floats                                           */ \
+    X(MathFI,    Result,    Binary)  /* a := b code c, b a float, c an int                                 */ \
+    X(MathIF,    Result,    Binary)  /* a := b code c, b an int, c a float                                 */ \
     X(Rel,       Result,    Binary)  /* a := b code c, a comparison; t1, t2: the operands' types           */ \
     X(RelII,     Result,    Binary)  /* a := b code c, a comparison of two ints                            */ \
     X(RelFF,     Result,    Binary)  /* a := b code c, a comparison of two floats                          */ \
+    X(RelNum,    Result,    Binary)  /* a := b code c, a comparison of an int and a float (t1, t2)         */ \
     X(Not,       Result,    Negate)  /* a := not b                                                         */ \
     X(BoolOf,    Plain,     Copy)    /* a := b as a bool (the second operand of and / or)                  */ \
     X(SetBool,   Plain,     SetBool) /* a := true when b is 1, else false                                  */ \
@@ -49,6 +64,7 @@ namespace vexo::vm {
     X(JRel,      Plain,     JumpRel) /* goes on at c when (a code b) is flag; t1, t2: the operands' types  */ \
     X(JRelII,    Plain,     JumpRel) /* the same on two ints                                               */ \
     X(JRelFF,    Plain,     JumpRel) /* the same on two floats                                             */ \
+    X(JRelNum,   Plain,     JumpRel) /* the same on an int and a float (t1, t2)                            */ \
     X(ArgConv,   Plain,     Convert) /* a: argument := b converted from t1 to t2; c: the line a failed     */ \
                                      /*    conversion is reported at, -1: not reported                     */ \
     X(CallUser,  Plain,     Call)    /* a: call site. Starts the user function: the step ends where its   */ \

@@ -27,6 +27,9 @@ const TLimitCase cases[] = {
     {"EmptyTextAdded", R"("abcd")", R"(s = s + "";)", false},
     {"EscapesCountAsStored", R"("\"\"")", R"(s = s + "x";)", true},
     {"EscapesAddedToFullText", R"("abcd")", R"(s = s + "\n";)", true},
+    // A text that is the value of a part of the expression grows in place.
+    {"PartOfAnExpressionGrows", R"("abcd")", R"(s = s + "" + "x";)", true},
+    {"NumberAddedToAPart", R"("abcd")", R"(s = s + "" + 1;)", true},
 };
 
 class TextLimit : public testing::TestWithParam<std::tuple<TLimitCase, TEngineKind>> {};

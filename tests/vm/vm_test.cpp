@@ -144,6 +144,37 @@ endfunction
 int z = 10;
 z = z + teile(z, z - 10);
 )",
+    // numbers held as machine values beside texts that are not their canonical writing (0.50,
+    // 1e2, 0x1F, an int beyond 32 bits), converted at calls, through ref parameters and in
+    // assignments, and shown while a call inside an expression is under way
+    R"(float f = 0.50;
+float g = 1e2;
+int h = 0x1F;
+int big = 2147483647 + 1;
+bool ja = true;
+string t = "x";
+function mix(float a, int b, ref float r, ref string s): float
+  r = r + a * b;
+  s = s + r + ";" + b;
+  result = b;
+endfunction
+function halb(int n): float
+  result = n / 2;
+endfunction
+message(f + " " + g + " " + h + " " + big + " " + (big + 1) + " " + ja);
+int i = 0;
+while ((i < 6) and ja)
+  f = mix(i, h + i, ref g, ref t) + halb(i) * f;
+  h = h div 2 + big;
+  ja = not (f > 1e6);
+  i = i + 1;
+endwhile
+message(t + " " + f + " " + g + " " + h);
+string u = f;
+float w = h;
+u = u + w + (f == g) + (i % 4 == 2);
+message(u);
+)",
 };
 
 }  // namespace
@@ -166,21 +197,25 @@ TEST(CompiledEngine, ShowsWhatTheTreeShowsAfterEveryStep) {
 }
 
 TEST(CompiledEngine, ASnapshotPutBackRepeatsTheRun) {
-    TRun run(kPrograms[0], true);
-    for (int i = 0; i < 9; ++i) ASSERT_TRUE(run.Step());
-    const auto snapshot = run.vm->Snapshot();
-    EXPECT_GT(snapshot->Size(), 0u);
-    const std::size_t logAt = run.log.size();
-    auto record = [&] {
-        std::vector<std::string> views;
-        for (int i = 0; i < 30 && run.Step(); ++i) views.push_back(run.View());
-        return views;
-    };
-    const auto first = record();
-    ASSERT_GT(first.size(), 20u);
-    run.log.resize(logAt);
-    run.vm->Restore(*snapshot);
-    EXPECT_EQ(record(), first);
+    // calls with ref parameters; numbers held as machine values, taken in the middle of a loop
+    for (const char* source : {kPrograms[0], kPrograms[5]}) {
+        SCOPED_TRACE(source);
+        TRun run(source, true);
+        for (int i = 0; i < 9; ++i) ASSERT_TRUE(run.Step());
+        const auto snapshot = run.vm->Snapshot();
+        EXPECT_GT(snapshot->Size(), 0u);
+        const std::size_t logAt = run.log.size();
+        auto record = [&] {
+            std::vector<std::string> views;
+            for (int i = 0; i < 30 && run.Step(); ++i) views.push_back(run.View());
+            return views;
+        };
+        const auto first = record();
+        ASSERT_GT(first.size(), 20u);
+        run.log.resize(logAt);
+        run.vm->Restore(*snapshot);
+        EXPECT_EQ(record(), first);
+    }
 }
 
 // Stopping a headless run at the first game event or change of a watched value, on both engines.
