@@ -44,6 +44,7 @@
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uIniFile.h"
+#include "uMessageLog.h"
 #include "uRunDriver.h"
 #include "uSplitterPaint.h"
 #include "uTaskPage.h"
@@ -94,12 +95,11 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(iAppCaption);
     setFont(DesignFont("Tahoma", 11));
     session = std::make_unique<vexo::TRunSession>();
-    session->Subscribe(this);
     // The game clock a run reads is the wall clock; its history and recordings keep the readings.
     session->SetClock([](long long) { return vexo::SystemTickCount(); });
     driver = new TRunDriver(*session, this);
     driver->BeforeSteps = [this](bool topSpeed) {
-        HoldMessageLog(MemoLog, topSpeed);
+        messageLog->Hold(topSpeed);
         // The marker cannot follow the statements at top speed; rather than stand on a line the
         // program has long left, it goes until the program pauses.
         if (topSpeed && debugPlugin->CurrentLine() != -1)
@@ -119,6 +119,9 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     };
     createActions();
     createLayout();
+    // The panels hear each report before the window does: a page the window brings to the front
+    // after a parse or a halt stays there.
+    session->Subscribe(this);
     createMenus();
     InstallTaskPage(this, PctrlMsg, tsErrors, menuProgram, [this] { return CodeLines(); });
     setupEditor();
@@ -168,6 +171,8 @@ void TfrmVexoIDE::ReleaseProgram()
     // The panels listen to the session too; they go before it does.
     delete varPanel;
     varPanel = nullptr;
+    delete messageLog;
+    messageLog = nullptr;
 }
 
 QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, const QString& caption,
@@ -587,6 +592,7 @@ void TfrmVexoIDE::createLayout()
     lBoxBreaks->setObjectName("lBoxBreaks");
     lBoxBreaks->setFrameShape(QFrame::NoFrame);
     tsMsg = AddPage(PctrlMsg, "tsMsg", "Meldungen", MemoLog, 0);
+    messageLog = new TMessageLog(MemoLog, PctrlMsg, tsMsg, *session, this);
     tsErrors = AddPage(PctrlMsg, "tsErrors", "Fehler", lBoxErrors, 0);
     tsBreaks = AddPage(PctrlMsg, "tsBreaks", "Haltepunkte", lBoxBreaks, 0);
     // "Anhalten bei": the game's events as check boxes, and a variable's change of value for a

@@ -45,6 +45,7 @@ class TVexoSearch;
 class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
+class TMessageLog;
 class TRecoveryGuard;
 class TRunDriver;
 class TTimelineBar;
@@ -66,14 +67,6 @@ QString CommandLineExample(const QStringList& arguments);
 
 // Whether a function of the program's list is one the learner wrote.
 bool IsUserFunction(const vexo::TFunction* f);
-
-// The message log: held during a run at top speed, so that lines are shown in batches rather than
-// one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
-void HoldMessageLog(QPlainTextEdit* memo, bool hold);
-// A text of up to 64 MiB cut before it becomes a QString at all (twice its size): its first `max`
-// bytes and how long it was.
-QString CutText(const std::string& text, std::size_t max);
-void ClearMessageLog(QPlainTextEdit* memo);
 
 // The filter of the open dialog: one entry for every source type first, then those of the save
 // dialog.
@@ -195,6 +188,7 @@ public:
     QString StopEventMessage() const;
 
     // ---- panels ----
+    // A line of the window's own in the message log.
     void AddMessage(const QString& text);
     // An entry that refers to an editor line (1-based; 0 for none) jumps there on activation.
     void AddError(const QString& text, int line = 0);
@@ -246,8 +240,6 @@ protected:
     void TimelineSeek(long long step);
     long long pendingSeek = -1;
     std::uint64_t shownMarks = static_cast<std::uint64_t>(-1);
-    // The message log as it stood after `step`, from the run's messages.
-    void ShowMessagesUpTo(long long step);
     // Plays a recording in the session, paused before its first statement (its text is in the
     // editor already); false with the German reason.
     bool PlayInSession(const vexo::TRunRecord& record, std::string& why);
@@ -328,9 +320,7 @@ private:
     // ---- what the run session reports (fVexoIDERun.cpp) ----
     void Parsed(bool ok, const vexo::TMessageLines& errors, const vexo::TMessageLines& warnings) override;
     void StateChanged(vexo::TRunState state) override;
-    void Moved(long long step) override;
     void Paused(const vexo::THalt& halt) override;
-    void Message(long long step, const std::string& text) override;
     void RunError(const vexo::TRunFault& error) override;
     void Fault(const vexo::TRunFault& fault) override;
     void Ended(const vexo::TRunEnd& end) override;
@@ -426,8 +416,9 @@ private:
     QPointer<QWidget> splashShown;
     QPointer<QWidget> splashFormerParent;
 
-    // The variable view, a panel of the session's.
+    // The panels of the session's.
     TVarPanel* varPanel = nullptr;
+    TMessageLog* messageLog = nullptr;
     // Kept for the hover text, so that it does not allocate anew.
     std::vector<vexo::TVarView> varViews;
     std::vector<vexo::TFrameView> frameViews;

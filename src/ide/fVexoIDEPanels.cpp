@@ -1,7 +1,6 @@
-// TfrmVexoIDE: the message log, the error list, the variable view and the breakpoint commands.
+// TfrmVexoIDE: the error list, the variable view and the breakpoint commands.
 #include <algorithm>
 #include <bit>
-#include <deque>
 #include <functional>
 
 #include <QComboBox>
@@ -9,15 +8,11 @@
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QTreeWidget>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uMessageLog.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -25,241 +20,13 @@
 #include "uVexoVM.h"
 
 namespace {
-
-// A program may print without end. The log keeps the newest lines only, each of a bounded length,
-// so its memory stays bounded; how many older lines it no longer shows it says in a line on top.
-constexpr qsizetype kMaxLogLines = 10000;
-constexpr qsizetype kMaxLineChars = 1000;
-// A message and a value are cut before they become a QString at all.
-constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// A value of up to 64 MiB is cut before it becomes a QString.
 constexpr std::size_t kMaxShownValueBytes = 1000;
-// While held (a run at top speed) new lines are shown at most this often, and one showing brings
-// at most this many into view: the time a showing takes grows with its lines, and the program
-// and the window wait meanwhile. Releasing the hold shows all kept lines again.
-constexpr int kHeldFlushMs = 100;
-constexpr qsizetype kHeldViewLines = 2000;
-
-// The log's state, a child of the log control and found through it. The kept lines are the
-// record; the control shows a tail of them below the note.
-class TMessageLog : public QObject {
-public:
-    explicit TMessageLog(QPlainTextEdit* memo) : QObject(memo), memo(memo)
-    {
-        setObjectName("MessageLogState");
-        // A log needs no undo; its history would keep every line ever shown.
-        memo->setUndoRedoEnabled(false);
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, this, [this] { flush(); });
-    }
-
-    static TMessageLog* of(QPlainTextEdit* memo)
-    {
-        // Only this class makes a child of that name.
-        QObject* log = memo->findChild<QObject*>("MessageLogState", Qt::FindDirectChildrenOnly);
-        return log ? static_cast<TMessageLog*>(log) : new TMessageLog(memo);
-    }
-
-    void add(const QString& text)
-    {
-        QString t = text;
-        t.replace("\r\n", "\n").replace('\r', '\n');
-        for (QString& line : t.split('\n')) {
-            if (line.size() > kMaxLineChars)
-                line = line.left(kMaxLineChars) +
-                       QString::fromUtf8(" … (%1 weitere Zeichen)").arg(line.size() - kMaxLineChars);
-            lines.push_back(std::move(line));
-            ++total;
-            if (static_cast<qsizetype>(lines.size()) > kMaxLogLines)
-                lines.pop_front();
-        }
-        if (!held)
-            flush();
-        else if (!timer.isActive())
-            timer.start(kHeldFlushMs);
-    }
-
-    void hold(bool on)
-    {
-        held = on;
-        if (!on)
-            flush();
-    }
-
-    // Lines that came before the ones about to be added and are not kept.
-    void skip(qint64 count) { total += count; }
-
-    void clear()
-    {
-        timer.stop();
-        lines.clear();
-        total = viewFirst = viewEnd = 0;
-        memo->clear();
-    }
-
-    // Brings the view up to the kept lines.
-    void flush()
-    {
-        timer.stop();
-        if (memo->document()->isEmpty() && viewEnd > viewFirst) {
-            // Cleared by someone else: what was shown is gone, the count starts again.
-            const qint64 size = static_cast<qint64>(lines.size());
-            const qint64 shownKept = std::clamp<qint64>(viewEnd - (total - size), 0, size);
-            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(shownKept));
-            total -= viewEnd;
-            viewFirst = viewEnd = 0;
-        }
-        const qint64 kept = total - static_cast<qint64>(lines.size());  // number of the oldest kept line
-        if (viewEnd == total && viewFirst == kept)
-            return;
-        // A view whose lines are all gone, one that shows too little once released, or too many new
-        // lines for one showing while held: a new text.
-        const bool allGone = viewEnd < kept || (viewEnd == kept && viewEnd > viewFirst);
-        if (allGone || (!held && viewFirst > kept) || (held && total - viewEnd > kHeldViewLines))
-            rebuild(held ? std::max(kept, total - kHeldViewLines) : kept);
-        else
-            append(kept);
-        if (shown)
-            shown(total);
-    }
-
-    // Called after lines came into view, with the number of lines written since the last clear.
-    std::function<void(qint64)> shown;
-
-private:
-    QString note(qint64 hidden) const
-    {
-        return QString::fromUtf8("… %1 ältere Meldungen wurden entfernt …").arg(hidden);
-    }
-
-    QString join(qint64 from, qint64 to) const
-    {
-        const qint64 kept = total - static_cast<qint64>(lines.size());
-        QString text;
-        for (qint64 i = from; i < to; ++i) {
-            if (i > from)
-                text += '\n';
-            text += lines[static_cast<size_t>(i - kept)];
-        }
-        return text;
-    }
-
-    // One new text, from line `from` on; cheaper than cutting when little of the old one stays.
-    void rebuild(qint64 from)
-    {
-        QString text = join(from, total);
-        if (from > 0)
-            text.prepend(note(from) + '\n');
-        memo->setPlainText(text);
-        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
-        viewFirst = from;
-        viewEnd = total;
-    }
-
-    // Appends the lines not yet shown and cuts the view's top down to the kept lines.
-    void append(qint64 kept)
-    {
-        QScrollBar* bar = memo->verticalScrollBar();
-        const bool atEnd = bar->value() == bar->maximum();
-        QTextDocument* doc = memo->document();
-        QTextCursor c(doc);
-        c.beginEditBlock();
-        const int noteLines = viewFirst > 0 ? 1 : 0;
-        const qint64 first = std::max(viewFirst, kept);
-        if (first > viewFirst) {
-            c.setPosition(doc->findBlockByNumber(noteLines).position());
-            c.setPosition(doc->findBlockByNumber(static_cast<int>(noteLines + first - viewFirst)).position(),
-                          QTextCursor::KeepAnchor);
-            c.removeSelectedText();
-        }
-        c.movePosition(QTextCursor::End);
-        if (viewEnd < total) {
-            if (!doc->isEmpty())
-                c.insertBlock();
-            c.insertText(join(viewEnd, total));
-        }
-        if (first > 0) {
-            c.movePosition(QTextCursor::Start);
-            if (noteLines > 0)
-                c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            c.insertText(note(first));
-            if (noteLines == 0)
-                c.insertBlock();
-        }
-        c.endEditBlock();
-        if (atEnd)
-            bar->setValue(bar->maximum());
-        viewFirst = first;
-        viewEnd = total;
-    }
-
-    QPlainTextEdit* memo;
-    std::deque<QString> lines;
-    QTimer timer;
-    bool held = false;
-    qint64 total = 0;      // lines written since the last clear
-    qint64 viewFirst = 0;  // the lines [viewFirst, viewEnd) are in view, below the note if any
-    qint64 viewEnd = 0;
-};
-
 }  // namespace
-
-QString CutText(const std::string& text, std::size_t max)
-{
-    if (text.size() <= max)
-        return QString::fromStdString(text);
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a character
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
-           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
-}
-
-void HoldMessageLog(QPlainTextEdit* memo, bool hold)
-{
-    TMessageLog::of(memo)->hold(hold);
-}
-
-void ClearMessageLog(QPlainTextEdit* memo)
-{
-    TMessageLog::of(memo)->clear();
-}
-
-void TfrmVexoIDE::ShowMessagesUpTo(long long step)
-{
-    // The messages sent up to the step, sorted by step; the log shows the newest it keeps and
-    // counts the ones before as gone, as it did when they came.
-    const std::deque<vexo::TRunMessage>& messages = session->Messages();
-    const auto end = messages.begin() + static_cast<std::ptrdiff_t>(session->MessagesUpTo(step));
-    const auto first = end - std::min<std::ptrdiff_t>(end - messages.begin(), kMaxLogLines);
-    qint64 skipped = 0;
-    for (auto it = messages.begin(); it != first; ++it) {
-        const std::string& t = it->text;
-        const auto lf = std::count(t.begin(), t.end(), '\n');
-        const auto cr = std::count(t.begin(), t.end(), '\r');
-        qint64 crlf = 0;
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            crlf += t[i] == '\r' && t[i + 1] == '\n';
-        skipped += 1 + lf + cr - crlf;
-    }
-    HoldMessageLog(MemoLog, true);
-    ClearMessageLog(MemoLog);
-    TMessageLog::of(MemoLog)->skip(skipped);
-    for (auto it = first; it != end; ++it)
-        AddMessage(CutText(it->text, kMaxMessageBytes));
-    HoldMessageLog(MemoLog, false);
-    if (end == messages.begin())
-        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-}
 
 void TfrmVexoIDE::AddMessage(const QString& text)
 {
-    TMessageLog* log = TMessageLog::of(MemoLog);
-    if (!log->shown)
-        log->shown = [this](qint64 lines) {
-            PctrlMsg->setCurrentWidget(tsMsg);
-            PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), QString("Meldungen (%1)").arg(lines));
-        };
-    log->add(text);
+    messageLog->Add(text);
 }
 
 void TfrmVexoIDE::AddError(const QString& text, int line)

@@ -16,6 +16,7 @@
 
 #include "fVexoIDE.h"
 #include "uMemoryBudget.h"
+#include "uMessageLog.h"
 #include "uRunDriver.h"
 #include "uRunRecord.h"
 #include "uTimelineBar.h"
@@ -28,8 +29,6 @@
 namespace {
 // The memory the run in progress may take; a process runs one program at a time.
 vexo::TMemoryBudget runBudget;
-// A message is cut before it becomes a QString at all.
-constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
 }  // namespace
 
 // Functions the learner wrote; the program's own `exit` is written in the language too, but is none.
@@ -85,9 +84,6 @@ void TfrmVexoIDE::Parsed(bool ok, const vexo::TMessageLines& errors, const vexo:
 {
     PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), "Fehler");
     lBoxErrors->clear();
-    ClearMessageLog(MemoLog);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-    PctrlMsg->setCurrentWidget(tsMsg);
     redMarkedLine = -1;
     debugPlugin->setCurrentLine(-1);
     debugPlugin->setFrameLine(-1);
@@ -143,9 +139,7 @@ void TfrmVexoIDE::ForgetRun(bool newText)
         debugPlugin->Executables().Clear();
         debugPlugin->Repaint();
         ClearParseOutcome();
-        ClearMessageLog(MemoLog);
-        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-        PctrlMsg->setCurrentWidget(tsMsg);
+        messageLog->Reset();
         ClearSandBoxView();
     }
     if (hadHistory || newText)
@@ -192,7 +186,7 @@ void TfrmVexoIDE::StepProgram()
 {
     eventHit.clear();
     ShowStopEvent(QString());
-    HoldMessageLog(MemoLog, false);
+    messageLog->Hold(false);
     HandSessionBreakpoints();
     if (!IsRunning())
         HandSessionText();
@@ -397,25 +391,13 @@ void TfrmVexoIDE::StateChanged(vexo::TRunState)
     UpdateRunActions();
 }
 
-void TfrmVexoIDE::Moved(long long step)
-{
-    // The log shows what the program had sent by then.
-    ShowMessagesUpTo(step);
-}
-
 void TfrmVexoIDE::Paused(const vexo::THalt& halt)
 {
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
     if (halt.reason == vexo::THaltReason::recordingEnd || halt.reason == vexo::THaltReason::recordingMismatch)
         statusBar()->showMessage(QString::fromStdString(halt.caption));
     ShowRunState(&halt);
     UpdateRunActions();
-}
-
-void TfrmVexoIDE::Message(long long, const std::string& text)
-{
-    AddMessage(CutText(text, kMaxMessageBytes));
 }
 
 void TfrmVexoIDE::RunError(const vexo::TRunFault& error)
@@ -430,7 +412,6 @@ void TfrmVexoIDE::Fault(const vexo::TRunFault& fault)
     // stays in view (the end shows them), and the faulting line is marked.
     const int line = fault.line + 1;
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
     eventHit.clear();
     AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(QString::fromStdString(fault.text)), line);
     if (line > 0) {
@@ -443,7 +424,6 @@ void TfrmVexoIDE::Fault(const vexo::TRunFault& fault)
 void TfrmVexoIDE::Ended(const vexo::TRunEnd& end)
 {
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
     eventHit.clear();
     debugPlugin->setCurrentLine(-1);
     debugPlugin->setFrameLine(-1);

@@ -46,7 +46,10 @@ TRunSession::TRunSession() : clock(std::make_unique<TClock>(*this)), world(std::
         const long long step = StepUnderWay();
         if (ProgramRunning()) {
             messages.push_back({step, text.size() <= kMaxMessageBytes ? text : CutText(text, kMaxMessageBytes)});
-            if (messages.size() > kMessageHistory) messages.pop_front();
+            if (messages.size() > kMessageHistory) {
+                messages.pop_front();
+                ++messagesDropped;
+            }
         }
         report([&](TRunListener& l) { l.Message(step, text); });
     };
@@ -300,6 +303,7 @@ void TRunSession::closeRun() {
     keptFrames.clear();
     keptVars.clear();
     messages.clear();
+    messagesDropped = 0;
     updateEventHooks();
 }
 

@@ -250,6 +250,9 @@ public:
     // The messages of the run with the step that sent each (the newest kMessageHistory).
     const std::deque<TRunMessage>& Messages() const { return messages; }
     static constexpr std::size_t kMessageHistory = 200000;
+    // How many older messages of the run are no longer kept: Messages()[i] is the run's message
+    // number MessagesDropped() + i.
+    std::size_t MessagesDropped() const { return messagesDropped; }
     // A longer message is kept cut (the report still carries it whole).
     static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
     // How many of them were sent up to `step`.
@@ -353,6 +356,7 @@ private:
     std::uint32_t lastTick = 0;
     bool haveTick = false;
     std::deque<TRunMessage> messages;
+    std::size_t messagesDropped = 0;
     int stepDepth = -1;  // step over / out: halt once at most this many frames are active
     bool haltPending = false;
     bool haltValid = false;
