@@ -1,18 +1,15 @@
-// TfrmVexoIDE: the error list, the variable view and the breakpoint commands.
+// TfrmVexoIDE: what the window adds to its panels: the lines their entries lead to, the variables
+// under the mouse, the calls the variable view names, the breakpoint commands.
 #include <algorithm>
-#include <bit>
-#include <functional>
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QToolTip>
-#include <QTreeWidget>
-#include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uBreakpointList.h"
 #include "uMessageLog.h"
+#include "uStopOnPage.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -29,34 +26,8 @@ void TfrmVexoIDE::AddMessage(const QString& text)
     messageLog->Add(text);
 }
 
-void TfrmVexoIDE::AddError(const QString& text, int line)
+void TfrmVexoIDE::ShowListedLine(int line)
 {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, line);
-    lBoxErrors->addItem(item);
-    PctrlMsg->setCurrentWidget(tsErrors);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
-}
-
-void TfrmVexoIDE::AddErrors(const std::vector<std::pair<QString, int>>& list)
-{
-    for (const auto& [text, line] : list) {
-        auto* item = new QListWidgetItem(text);
-        item->setData(Qt::UserRole, line);
-        lBoxErrors->addItem(item);
-    }
-    PctrlMsg->setCurrentWidget(tsErrors);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
-}
-
-void TfrmVexoIDE::lBoxErrorsDblClick()
-{
-    const int i = lBoxErrors->currentRow();
-    if (lBoxErrors->count() == 0 || i < 0 || i >= lBoxErrors->count())
-        return;
-    const int line = lBoxErrors->item(i)->data(Qt::UserRole).toInt();
-    if (line <= 0)
-        return;
     redMarkedLine = line;
     GotoLine(line);
     debugPlugin->Repaint();
@@ -65,9 +36,6 @@ void TfrmVexoIDE::lBoxErrorsDblClick()
 }
 
 namespace {
-// The entry of a watched value on "Anhalten bei" keeps its name here.
-constexpr int kFrameKeyRole = Qt::UserRole + 1;
-
 // Whether `pos` of a source line lies inside a text literal.
 bool InsideText(const QString& text, qsizetype pos)
 {
@@ -193,164 +161,35 @@ void TfrmVexoIDE::VariableHover(int position, int x, int y)
         QToolTip::showText(MemoCode->viewport()->mapToGlobal(at), text, MemoCode->viewport());
 }
 
-// ---- halting on events ----
-
-void TfrmVexoIDE::StopOnChanged()
-{
-    // The ticked entries go to the session, which halts the run at them.
-    unsigned events = 0;
-    std::vector<std::string> names;
-    for (int i = 0; i < lBoxStopOn->count(); ++i) {
-        const QListWidgetItem* item = lBoxStopOn->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
-        const int e = item->data(Qt::UserRole).toInt();
-        if (e == static_cast<int>(vexo::TRunEvent::valueChanged))
-            names.push_back(item->data(kFrameKeyRole).toString().toStdString());
-        else
-            events |= 1u << e;
-    }
-    for (unsigned e = 0; e < static_cast<unsigned>(vexo::RunEventCount); ++e)
-        if (static_cast<int>(e) != static_cast<int>(vexo::TRunEvent::valueChanged))
-            session->SetHaltOn(static_cast<vexo::TRunEvent>(e), (events >> e) & 1u);
-    const int ticked = static_cast<int>(std::popcount(events)) + static_cast<int>(names.size());
-    session->SetWatched(std::move(names));
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsStopOn),
-                         ticked == 0 ? QString("Anhalten bei") : QString("Anhalten bei (%1)").arg(ticked));
-}
-
 void TfrmVexoIDE::SetStopOn(vexo::TRunEvent event, bool on, const QString& name)
 {
-    const int e = static_cast<int>(event);
-    const bool value = event == vexo::TRunEvent::valueChanged;
-    for (int i = 0; i < lBoxStopOn->count(); ++i) {
-        QListWidgetItem* item = lBoxStopOn->item(i);
-        if (item->data(Qt::UserRole).toInt() == e && (!value || item->data(kFrameKeyRole).toString() == name)) {
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-            return;
-        }
-    }
-    if (!value || !on || name.isEmpty())
-        return;
-    auto* item = new QListWidgetItem(QString::fromStdString(vexo::RunEventCaption(event, name.toStdString())));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setData(Qt::UserRole, e);
-    item->setData(kFrameKeyRole, name);
-    item->setCheckState(Qt::Checked);
-    const bool blocked = lBoxStopOn->blockSignals(true);
-    lBoxStopOn->addItem(item);
-    lBoxStopOn->blockSignals(blocked);
-    lBoxStopOn->setCurrentItem(item);
-    StopOnChanged();
-}
-
-void TfrmVexoIDE::AddStopOnValue()
-{
-    const QString name = cbStopOnVar->currentText().trimmed();
-    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (!identifier.match(name).hasMatch()) {
-        if (InfoBox)
-            InfoBox(QMessageBox::Warning, AppCaption(),
-                    name.isEmpty() ? QString::fromUtf8("Bitte wähle zuerst eine Variable aus.")
-                                   : QString::fromUtf8("„%1“ ist kein Variablenname.").arg(name));
-        return;
-    }
-    SetStopOn(vexo::TRunEvent::valueChanged, true, name);
-}
-
-void TfrmVexoIDE::FillStopOnVariables()
-{
-    QStringList names;
-    auto add = [&names](vexo::TCode& code) {
-        for (int i = 0; i < code.Declarations().Count(); ++i)
-            names << QString::fromStdString(code.Declarations().GetDeclaration(i)->Name());
-    };
-    if (vexo::TProgram* program = ParsedProgram()) {
-        add(*program);
-        for (int i = 0; i < program->FunctionList().Count(); ++i)
-            if (auto* f = program->FunctionList().GetItems(i); IsUserFunction(f)) {
-                for (int p = 0; p < f->Parameter().Count(); ++p)
-                    names << QString::fromStdString(f->Parameter().GetDeclaration(p)->Name());
-                add(*f);
-            }
-    }
-    names.removeAll(QString());
-    names.removeDuplicates();
-    names.sort(Qt::CaseInsensitive);
-    const QString typed = cbStopOnVar->currentText();
-    cbStopOnVar->clear();
-    cbStopOnVar->addItems(names);
-    cbStopOnVar->setEditText(typed);
+    stopOnPage->SetStopOn(event, on, name);
 }
 
 // ---- breakpoints ----
-
-void TfrmVexoIDE::RefreshBreakpointList()
-{
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    HandSessionBreakpoints();
-    while (lBoxBreaks->count() < bps.Count())
-        lBoxBreaks->addItem(QString());
-    while (lBoxBreaks->count() > bps.Count())
-        delete lBoxBreaks->takeItem(lBoxBreaks->count() - 1);
-    for (int i = 0; i < bps.Count(); ++i)
-        lBoxBreaks->item(i)->setText(QString("Zeile %1").arg(bps[i]));
-    const int page = PctrlMsg->indexOf(tsBreaks);
-    if (bps.Count() == 0) {
-        PctrlMsg->setTabText(page, "Haltepunkte");
-    } else {
-        PctrlMsg->setTabText(page, QString("Haltepunkte (%1)").arg(bps.Count()));
-        PctrlMsg->setCurrentWidget(tsBreaks);
-    }
-    debugPlugin->Repaint();
-}
 
 void TfrmVexoIDE::AcAddBreakExecute()
 {
     int line = 0, index = 0;
     MemoCode->getCursorPosition(&line, &index);
-    debugPlugin->Breakpoints().Add(line + 1);
-    RefreshBreakpointList();
+    breakpointList->Add(line + 1);
 }
 
 void TfrmVexoIDE::AcRemoveBreakExecute()
 {
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    const int sel = lBoxBreaks->currentRow();
-    // The focus may have moved to the menu or tool bar that runs this command; the list counts as
-    // focused when it was the last focused control of the window.
-    const bool listFocused = lBoxBreaks->hasFocus() || focusWidget() == lBoxBreaks;
-    if (listFocused && sel >= 0 && sel < bps.Count()) {
-        bps.Delete(sel);
-    } else {
-        int line = 0, index = 0;
-        MemoCode->getCursorPosition(&line, &index);
-        bps.Remove(line + 1);
-    }
-    RefreshBreakpointList();
+    int line = 0, index = 0;
+    MemoCode->getCursorPosition(&line, &index);
+    breakpointList->RemoveChosenOr(line + 1);
 }
 
 void TfrmVexoIDE::MemoCodeGutterClick(int line)
 {
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    if (bps.isIn(line))
-        bps.Remove(line);
-    else
-        bps.Add(line);
-    RefreshBreakpointList();
+    breakpointList->Toggle(line);
 }
 
 void TfrmVexoIDE::lBoxBreaksDblClick()
 {
-    const int i = lBoxBreaks->currentRow();
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    if (i < 0 || i >= bps.Count())
-        return;
-    const int line = bps[i];
-    redMarkedLine = line;
-    GotoLine(line);
-    debugPlugin->Repaint();
-    MemoCode->setFocus(Qt::OtherFocusReason);
+    breakpointList->ShowChosen();
 }
 
 void TfrmVexoIDE::GotoLine(int line)
