@@ -199,7 +199,9 @@ TEST(Queries, BoardCellsAndScores) {
             EXPECT_EQ(o.before, clWhite);
             EXPECT_NE(o.after, clWhite);
         }
-        if (o.cause == TCellCause::rowDeleted) EXPECT_EQ(o.deletedRow, 5) << where;
+        if (o.cause == TCellCause::rowDeleted) {
+            EXPECT_EQ(o.deletedRow, 5) << where;
+        }
     }
     TCellOrigin o;
     EXPECT_FALSE(a.q.CellOrigin(4, 0, a.last(), o, why));
