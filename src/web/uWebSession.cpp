@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "uRunRecord.h"
+#include "uTaskCheck.h"
+#include "uTaskFile.h"
 #include "uRunSession.h"
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
@@ -208,11 +210,7 @@ bool IsUserFunction(const TFunction* f)
     return dynamic_cast<const TFunctionCode*>(f) && f->Name() != "exit";
 }
 
-}  // namespace
-
-extern "C" {
-
-EMSCRIPTEN_KEEPALIVE void bb_set_source(const char* text)
+std::vector<std::string> SplitLines(const char* text)
 {
     std::vector<std::string> lines;
     std::string line;
@@ -224,9 +222,121 @@ EMSCRIPTEN_KEEPALIVE void bb_set_source(const char* text)
             line += *p;
         }
     }
-    lines.push_back(std::move(line));
-    S().SetSource(std::move(lines));
+    // A last line break ends the last line, as in a file that vexo reads: no empty line after it.
+    if (!line.empty() || lines.empty())
+        lines.push_back(std::move(line));
+    return lines;
 }
+
+std::string CountOf(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The verdicts of the page "Aufgabe" for the program in the session, as the window words them:
+// only the visible cases run, each with the step limit of the class check and its time limit.
+std::string CheckTask(const std::vector<std::string>& taskLines, const std::string& fileName,
+                      const std::vector<std::string>& source)
+{
+    TJson j;
+    TTask full;
+    std::vector<TTaskError> errors;
+    if (!ParseTask(taskLines, fileName, full, errors)) {
+        std::string text = "Die Aufgabendatei hat Fehler:";
+        for (const TTaskError& e : errors)
+            text += "\n" + e.Format();
+        j.raw("{").key("error").str(text).raw("}");
+        return j.out;
+    }
+    std::vector<int> numbers;
+    int hiddenCases = 0, hiddenPoints = 0;
+    for (std::size_t i = 0; i < full.cases.size(); ++i) {
+        if (full.cases[i].hidden) {
+            ++hiddenCases;
+            hiddenPoints += full.cases[i].weight;
+        } else {
+            numbers.push_back(static_cast<int>(i) + 1);
+        }
+    }
+    // Nothing of a hidden case is run or shown on the learner's side.
+    TTask task;
+    if (hiddenCases == 0) {
+        task = full;
+    } else if (!ParseTask(VisibleTaskLines(taskLines, full), fileName, task, errors)) {
+        task = TTask{};
+        task.title = full.title;
+    }
+    const bool graded = full.Graded();
+    TCheckLimits limits;
+    TSubmissionResult result;
+    for (const TTaskCase& c : task.cases) {
+        const double deadline = emscripten_get_now() + limits.caseSeconds * 1000.0;
+        TCaseResult r;
+        r.run = RunCase(source, c, limits, [deadline] { return emscripten_get_now() < deadline; });
+        r.verdict = JudgeCase(c, r.run, limits);
+        result.cases.push_back(std::move(r));
+    }
+    std::string head = "Aufgabe: " + task.title + " – ";
+    if (task.cases.empty()) {
+        head += "nur versteckte Fälle";
+    } else {
+        if (graded)
+            head += std::to_string(result.Points(task)) + " von " + std::to_string(task.TotalPoints()) + " Punkten, ";
+        head += std::to_string(result.Passed()) + " von " + std::to_string(task.cases.size()) + " Fällen bestanden";
+    }
+    j.raw("{").key("head").str(head).key("graded").raw(graded ? "true" : "false").key("cases").raw("[");
+    for (std::size_t i = 0; i < task.cases.size(); ++i) {
+        const TTaskCase& c = task.cases[i];
+        const TCaseResult& r = result.cases[i];
+        const bool ok = r.verdict.passed;
+        const std::string caption = "Fall " + std::to_string(numbers.at(i)) + " \"" + c.name + "\"";
+        std::string detail = caption + (ok ? ": bestanden" : ": nicht bestanden");
+        if (graded)
+            detail += ", " + std::to_string(ok ? c.weight : 0) + " von " + CountOf(c.weight, "Punkt", "Punkten");
+        detail += "\n";
+        if (!ok && !c.hint.empty())
+            detail += "Hinweis: " + c.hint + "\n";
+        for (const std::string& why : r.verdict.reasons)
+            detail += "- " + why + "\n";
+        if (r.run.aborted.empty())
+            detail += "Rückgabewert " + std::to_string(r.run.outcome.exitCode) + " (erwartet " + std::to_string(c.exitCode) +
+                      "), " + std::to_string(r.run.outcome.steps) + " Schritte\n";
+        if (!r.run.outcome.parseErrors.empty()) {
+            detail += "\nFehler des Parsers:\n";
+            for (const TMessageLine& m : r.run.outcome.parseErrors)
+                detail += m.text + "\n";
+        }
+        if (!r.run.output.empty()) {
+            detail += "\nAusgabe:\n";
+            for (const std::string& line : r.run.output)
+                detail += "| " + line + "\n";
+        }
+        j.sep().raw("{").key("caption").str(caption).key("passed").raw(ok ? "true" : "false");
+        j.key("result").str(ok ? "bestanden" : "nicht bestanden");
+        j.key("points").str(graded ? std::to_string(ok ? c.weight : 0) + " von " + std::to_string(c.weight) : std::string());
+        j.key("detail").str(detail).raw("}");
+    }
+    j.raw("]");
+    if (hiddenCases > 0) {
+        std::string text = CountOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
+        if (graded)
+            text += " (" + CountOf(hiddenPoints, "Punkt", "Punkte") + ")";
+        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
+                                 : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
+        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren Fälle.\n";
+        j.key("hidden").raw("{").key("caption").str(CountOf(hiddenCases, "versteckter Fall", "versteckte Fälle"));
+        j.key("result").str("prüft die Lehrkraft").key("points").str(graded ? CountOf(hiddenPoints, "Punkt", "Punkte") : "");
+        j.key("detail").str(text).raw("}");
+    }
+    j.raw("}");
+    return j.out;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void bb_set_source(const char* text) { S().SetSource(SplitLines(text)); }
 
 EMSCRIPTEN_KEEPALIVE int bb_parse() { return S().Parse() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int bb_start() { return S().Start() ? 1 : 0; }
@@ -360,16 +470,23 @@ EMSCRIPTEN_KEEPALIVE const char* bb_view(int full)
     return Answer(std::move(j.out));
 }
 
-// The run as a recording that native `vexo run --replay` repeats; empty with the reason after a
-// tab when there is none.
-EMSCRIPTEN_KEEPALIVE const char* bb_recording()
+// The run as a recording that native `vexo run --replay` repeats (`toShown`: only up to the step
+// shown, with the board printed at its end); the reason after a tab when there is none.
+EMSCRIPTEN_KEEPALIVE const char* bb_recording(int toShown)
 {
     TRunRecord record;
-    if (!S().RecordingFromHistory(record))
-        return Answer("\tEs gibt keinen Lauf, der sich aufzeichnen ließe.");
+    if (!(toShown ? S().RecordingToShownStep(record) : S().RecordingFromHistory(record)))
+        return Answer("\tes gibt keinen Lauf, der sich aufzeichnen ließe.");
+    record.board = toShown != 0;
     if (ProveRecording(record) != TRecordProof::proved)
-        return Answer("\tDer Lauf ließ sich aus ihr nicht genau wiederholen.");
+        return Answer("\tder Lauf ließ sich aus ihr nicht genau wiederholen.");
     return Answer(FormatRecord(record));
+}
+
+// The task file's text checked against the session's text (the worker sends the editor's first).
+EMSCRIPTEN_KEEPALIVE const char* bb_check_task(const char* task, const char* fileName)
+{
+    return Answer(CheckTask(SplitLines(task), fileName, S().Source()));
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 import { examples, helpHtml } from 'virtual:content';
 import { VexoEditor } from './editor';
 import { drawBoard, drawPreview, drawTimeline, timelineStepAt } from './draw';
-import type { Command, Frame, MessageLine, Reply, SessionEvent, TaskResult, View } from './protocol';
+import type { Command, Frame, MessageLine, Reply, SessionEvent, TaskResult, TaskRow, View } from './protocol';
 import { Recovery } from './recovery';
 
 declare global {
@@ -10,7 +10,14 @@ declare global {
     // The single-file edition: the worker's code and the engine inlined.
     BB_INLINE?: { worker: string; wasm: string };
     // For the page's tests: the last view, the log and the state of the worker.
-    bb?: { view: () => View | null; ready: () => boolean; text: () => string; setText: (t: string) => void };
+    bb?: {
+      view: () => View | null;
+      ready: () => boolean;
+      text: () => string;
+      setText: (t: string) => void;
+      // The run up to the step shown as a recording that prints the board at its end.
+      recordingToHere: () => Promise<string | null>;
+    };
   }
 }
 
@@ -45,6 +52,8 @@ let loading = false;
 let eventCaption = '';
 let gotoPending: number | null = null; // the timeline's newest wish while the worker works
 let gotoBusy = false;
+// Recordings asked for by the page's tests rather than by the learner.
+const recordingWanted: ((text: string | null) => void)[] = [];
 
 const editor = new VexoEditor($('editor'), {
   changed() {
@@ -150,7 +159,9 @@ worker.onmessage = (e: MessageEvent<Reply>) => {
       if (gotoPending !== null) goTo(gotoPending);
     }
   } else if (r.kind === 'recording') {
-    if (r.text !== undefined) download(recordingName(), r.text);
+    const wanted = recordingWanted.shift();
+    if (wanted) wanted(r.text ?? null);
+    else if (r.text !== undefined) download(recordingName(), r.text);
     else setStatus(`Die Aufzeichnung lässt sich nicht speichern: ${r.error}`);
   } else if (r.kind === 'task') {
     showTask(r.result);
@@ -523,6 +534,7 @@ function recordingName(): string {
 
 function load(name: string, text: string): void {
   if (underWay()) send({ cmd: 'stop' });
+  text = text.replace(/^\uFEFF/, '');
   fileName = name;
   document.title = `BrixelBuilder – ${name}`;
   loading = true;
@@ -594,7 +606,10 @@ function ask(text: string): Promise<boolean> {
 // ---- tasks ---------------------------------------------------------------------------------------
 let task: { name: string; text: string } | null = null;
 function openTask(name: string, text: string): void {
-  task = { name, text };
+  task = { name, text: text.replace(/^\uFEFF/, '') };
+  $('taskSummary').textContent = '';
+  $('taskDetail').textContent = '';
+  $('taskCases').querySelector('tbody')!.replaceChildren();
   $('taskHead').textContent = name;
   $<HTMLButtonElement>('bCheck').disabled = false;
   selectTab('tabTask');
@@ -616,25 +631,32 @@ $('bCheck').addEventListener('click', () => {
 function showTask(r: TaskResult): void {
   const body = $('taskCases').querySelector('tbody')!;
   body.replaceChildren();
+  $('taskDetail').textContent = '';
   if (r.error) {
     $('taskSummary').textContent = r.error;
     return;
   }
-  if (r.title) $('taskHead').textContent = r.title;
-  for (const c of r.cases ?? []) {
+  $('taskSummary').textContent = r.head ?? '';
+  const rows = [...(r.cases ?? []), ...(r.hidden ? [r.hidden] : [])];
+  const pick = (row: TaskRow) => ($('taskDetail').textContent = row.detail);
+  for (const row of rows) {
     const tr = document.createElement('tr');
-    const name = document.createElement('td');
-    name.textContent = c.name;
-    const res = document.createElement('td');
-    res.className = c.passed ? 'ok' : 'bad';
-    res.textContent = c.passed ? 'bestanden' : c.reasons.join('\n');
-    res.style.whiteSpace = 'pre-wrap';
-    const pts = document.createElement('td');
-    pts.textContent = String(c.points);
-    tr.append(name, res, pts);
+    tr.tabIndex = 0;
+    const cells = [row.caption, row.result, ...(r.graded ? [row.points] : [])].map((t) => {
+      const td = document.createElement('td');
+      td.textContent = t;
+      return td;
+    });
+    if (row.passed !== undefined) cells[1].className = row.passed ? 'ok' : 'bad';
+    tr.append(...cells);
+    tr.addEventListener('focus', () => pick(row));
+    tr.addEventListener('click', () => pick(row));
     body.append(tr);
   }
-  $('taskSummary').textContent = r.summary ?? '';
+  // The first failed case is the one to look at.
+  const first = rows.find((row) => row.passed === false) ?? rows[0];
+  if (first) pick(first);
+  ($('taskCases').querySelector('thead th:nth-child(3)') as HTMLElement).hidden = !r.graded;
 }
 
 // ---- start ---------------------------------------------------------------------------------------
@@ -667,5 +689,10 @@ window.bb = {
   ready: () => ready,
   text: () => editor.text(),
   setText: (t: string) => editor.setText(t),
+  recordingToHere: () =>
+    new Promise<string | null>((resolve) => {
+      recordingWanted.push(resolve);
+      send({ cmd: 'recording', toShown: true });
+    }),
 };
 void boot();

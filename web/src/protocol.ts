@@ -3,7 +3,8 @@
 export type Command =
   | { cmd: 'init'; wasm?: ArrayBuffer; glue?: string }
   | { cmd: 'source'; text: string }
-  | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' | 'recording' }
+  | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' }
+  | { cmd: 'recording'; toShown?: boolean }
   | { cmd: 'goto'; step: number }
   | { cmd: 'key'; key: number }
   | { cmd: 'breakpoints'; lines: number[] }
@@ -58,20 +59,20 @@ export interface View {
   messages?: string[];
 }
 
-export interface TaskCase {
-  name: string;
-  passed: boolean;
-  hidden: boolean;
-  points: number;
-  reasons: string[];
+export interface TaskRow {
+  caption: string;
+  passed?: boolean;
+  result: string;
+  points: string;
+  detail: string;
 }
 
 export interface TaskResult {
   error?: string;
-  title?: string;
-  summary?: string;
-  cases?: TaskCase[];
-  hiddenCount?: number;
+  head?: string;
+  graded?: boolean;
+  cases?: TaskRow[];
+  hidden?: TaskRow;
 }
 
 export type Reply =

@@ -52,7 +52,7 @@ function bind(m: VexoModule) {
     run: c('bb_run', 'number', ['number', 'number']) as (slice: number, ms: number) => number,
     events: c('bb_events', 'string', []) as () => string,
     view: c('bb_view', 'string', ['number']) as (full: number) => string,
-    recording: c('bb_recording', 'string', []) as () => string,
+    recording: c('bb_recording', 'string', ['number']) as (toShown: number) => string,
     checkTask: c('bb_check_task', 'string', ['string', 'string']) as (task: string, name: string) => string,
   };
 }
@@ -172,7 +172,7 @@ function handle(cmd: Command): void {
       return;
     }
     case 'recording': {
-      const text = a.recording();
+      const text = a.recording(cmd.toShown ? 1 : 0);
       ctx.postMessage(text.startsWith('\t') ? { kind: 'recording', error: text.slice(1) } : { kind: 'recording', text });
       return;
     }
