@@ -338,6 +338,12 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void bb_set_source(const char* text) { S().SetSource(SplitLines(text)); }
 
+// Another text was opened: nothing of the run before it stays on the board.
+EMSCRIPTEN_KEEPALIVE void bb_clear_world()
+{
+    if (!S().ProgramRunning())
+        S().ClearWorld();
+}
 EMSCRIPTEN_KEEPALIVE int bb_parse() { return S().Parse() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int bb_start() { return S().Start() ? 1 : 0; }
 // 0 idle, 1 running, 2 paused, 3 ended.

@@ -9,7 +9,7 @@ declare global {
   interface Window {
     // The single-file edition: the worker's code and the engine inlined.
     BB_INLINE?: { worker: string; wasm: string };
-    // For the page's tests: the last view, the log and the state of the worker.
+    // For the page's tests and its benchmark: what the worker last reported, and the editor's text.
     bb?: {
       view: () => View | null;
       ready: () => boolean;
@@ -17,6 +17,8 @@ declare global {
       setText: (t: string) => void;
       // The run up to the step shown as a recording that prints the board at its end.
       recordingToHere: () => Promise<string | null>;
+      // The report of the last run's end (its step).
+      lastEnd: () => SessionEvent | null;
     };
   }
 }
@@ -52,6 +54,7 @@ let loading = false;
 let eventCaption = '';
 let gotoPending: number | null = null; // the timeline's newest wish while the worker works
 let gotoBusy = false;
+let lastEnd: SessionEvent | null = null;
 // Recordings asked for by the page's tests rather than by the learner.
 const recordingWanted: ((text: string | null) => void)[] = [];
 
@@ -190,6 +193,7 @@ function report(ev: SessionEvent): void {
       } else if (ev.reason === 'recordingEnd' || ev.reason === 'recordingMismatch') setStatus(ev.caption);
       break;
     case 'ended':
+      lastEnd = ev;
       setStatus(ev.end === 'stopped' ? 'Programm gestoppt.' : 'Programm beendet.');
       break;
   }
@@ -540,6 +544,10 @@ function load(name: string, text: string): void {
   loading = true;
   editor.setText(text);
   loading = false;
+  sendSource();
+  send({ cmd: 'clear' });
+  lastVars = new Map();
+  $('vars').replaceChildren();
   clearMessages();
   clearErrors();
   setStatusEvent('');
@@ -573,9 +581,10 @@ $('bRecord').addEventListener('click', () => send({ cmd: 'recording' }));
 
 // ---- help ----------------------------------------------------------------------------------------
 const help = $<HTMLDialogElement>('help');
-$('helpText').innerHTML = helpHtml;
 function showHelp(): void {
   if (help.open) return;
+  // The language page is laid out only when it is first asked for: the page is usable sooner.
+  if (!$('helpText').childElementCount) $('helpText').innerHTML = helpHtml;
   help.showModal();
   // The word at the caret opens the help where the language page explains it.
   const word = editor.wordAtCaret().toLowerCase();
@@ -689,6 +698,7 @@ window.bb = {
   ready: () => ready,
   text: () => editor.text(),
   setText: (t: string) => editor.setText(t),
+  lastEnd: () => lastEnd,
   recordingToHere: () =>
     new Promise<string | null>((resolve) => {
       recordingWanted.push(resolve);

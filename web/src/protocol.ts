@@ -3,7 +3,7 @@
 export type Command =
   | { cmd: 'init'; wasm?: ArrayBuffer; glue?: string }
   | { cmd: 'source'; text: string }
-  | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' }
+  | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' | 'clear' }
   | { cmd: 'recording'; toShown?: boolean }
   | { cmd: 'goto'; step: number }
   | { cmd: 'key'; key: number }

@@ -35,6 +35,7 @@ function bind(m: VexoModule) {
   return {
     setSource: c('bb_set_source', null, ['string']) as (t: string) => void,
     parse: c('bb_parse', 'number', []) as () => number,
+    clearWorld: c('bb_clear_world', null, []) as () => void,
     start: c('bb_start', 'number', []) as () => number,
     pause: c('bb_pause', null, []) as () => void,
     step: c('bb_step', null, []) as () => void,
@@ -118,6 +119,9 @@ function handle(cmd: Command): void {
       break;
     case 'parse':
       a.parse();
+      break;
+    case 'clear':
+      a.clearWorld();
       break;
     case 'start':
       if (!a.start()) break;

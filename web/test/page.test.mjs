@@ -70,6 +70,12 @@ const cases = {
     const captions = await listTexts(page, '#toolbar button');
     for (const c of ['Start', 'Pause', 'Schritt', 'Schritt über', 'Schritt heraus', 'Schritt zurück', 'Stop', 'Parse'])
       check(captions.includes(c), `Knopf ${c} fehlt`);
+    // F1: the language page, Escape back to the editor.
+    await page.keyboard.press('F1');
+    await page.waitForSelector('#help[open]');
+    check((await page.$eval('#helpText', (e) => e.textContent)).includes('endwhile'), 'die Hilfe zeigt die Sprache nicht');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('#help').open && document.activeElement.closest('.cm-editor'));
     await page.keyboard.press('F5');
     await waitState(page, ['running']);
     await page.keyboard.press('F6');
