@@ -95,8 +95,11 @@ function command(c: 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepB
     recovery.flush(fileName, editor.text(), modified);
   }
   if (c === 'start' && !underWay()) {
+    // A new run starts with an empty log in front, as in the window.
     clearMessages();
     setStatusEvent('');
+    errorLine = -1;
+    selectTab('tabMsg');
   }
   send({ cmd: c });
 }

@@ -16,7 +16,7 @@ const ctx = self as unknown as {
 
 // Steps per call into the engine and the worker's time per turn of its message loop at top speed.
 const kSlice = 4096;
-const kTurnMs = 10;
+const kTurnMs = 4;
 // The page is told what changed at most this often while the program runs (the display's rate).
 const kViewMs = 16;
 // The variables are the costly part of a view; while running they follow at a slower pace.

@@ -27,6 +27,8 @@ const { server, url } = await serve(site);
 const { browser, close } = await launch();
 const usable = [];
 const rates = [];
+const pauses = [];
+const stops = [];
 let steps = 0;
 try {
   for (let i = 0; i < runs; i++) {
@@ -52,6 +54,20 @@ try {
     const secs = (Date.now() - t1) / 1000;
     steps = await page.evaluate(() => window.bb.lastEnd().step);
     rates.push(steps / secs);
+
+    // Pause and Stop in an endless loop: from the key to the page showing the run halted.
+    await page.evaluate(() => window.bb.setText('int i = 0;\nwhile (true)\n  i = i + 1;\nendwhile\n'));
+    await page.focus('.cm-content');
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => window.bb.view()?.state === 'running', { polling: 5 });
+    await new Promise((r) => setTimeout(r, 300));
+    for (const [key, state, list] of [['F6', 'paused', pauses], ['F5', 'running', null], ['F8', 'ended', stops]]) {
+      const t = Date.now();
+      await page.keyboard.press(key);
+      await page.waitForFunction((s) => window.bb.view()?.state === s, { polling: 1 }, state);
+      if (list) list.push(Date.now() - t);
+      await new Promise((r) => setTimeout(r, 200));
+    }
     await ctx.close();
   }
 } finally {
@@ -59,5 +75,6 @@ try {
   server.close();
 }
 console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms  (${usable.join(', ')})`);
+console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
 console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs})`);
