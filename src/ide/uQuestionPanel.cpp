@@ -387,7 +387,7 @@ TQuestionPanel::TAnswer FromStep(const vexo::TStepOrigin& s, const QString& valu
 }
 }  // namespace
 
-void TQuestionPanel::showAnswers(const QString& heading, std::vector<TAnswer> rows)
+void TQuestionPanel::showAnswers(const QString& heading, std::vector<TAnswer> rows, bool go)
 {
     answers = std::move(rows);
     lHeading->setText(heading);
@@ -403,6 +403,8 @@ void TQuestionPanel::showAnswers(const QString& heading, std::vector<TAnswer> ro
     updateButtons();
     if (ShowPage)
         ShowPage(answersPage);
+    if (go)
+        GoToAnswer(0);
 }
 
 void TQuestionPanel::AskOrigin(const QString& name)
@@ -423,7 +425,7 @@ void TQuestionPanel::AskOrigin(const QString& name)
         rows.push_back(FromOrigin(o));
     showAnswers(QString::fromUtf8("Woher kommt der Wert von %1 (Schritt %2)? Von neu nach alt:")
                     .arg(Text(var.name), StepText(at)),
-                std::move(rows));
+                std::move(rows), true);
 }
 
 QStringList TQuestionPanel::ReadsOf(int row) const
@@ -454,7 +456,7 @@ void TQuestionPanel::AskRead(int row, int read)
         rows.push_back(FromOrigin(o));
     showAnswers(QString::fromUtf8("…und dieser? Woher kommt %1 = %2 (gelesen in Schritt %3)? Von neu nach alt:")
                     .arg(Text(r.var.name), Text(r.value), StepText(r.step)),
-                std::move(rows));
+                std::move(rows), true);
 }
 
 void TQuestionPanel::AskCellOrigin(int col, int row)
@@ -489,7 +491,7 @@ void TQuestionPanel::AskCellOrigin(int col, int row)
                     .arg(col)
                     .arg(row)
                     .arg(StepText(at), cause),
-                {a});
+                {a}, true);
 }
 
 void TQuestionPanel::AskScoreOrigin(vexo::TScoreKind kind)
@@ -510,7 +512,7 @@ void TQuestionPanel::AskScoreOrigin(vexo::TScoreKind kind)
                                     : QString::fromUtf8("seit Beginn des Laufs unverändert");
     showAnswers(QString::fromUtf8("Woher kommt der Wert von „%1“ (Schritt %2)? %3.")
                     .arg(ScoreCaption(kind), StepText(at), said),
-                {FromStep(s, value)});
+                {FromStep(s, value)}, true);
 }
 
 void TQuestionPanel::AskMessageOrigin(std::size_t index)
@@ -530,7 +532,7 @@ void TQuestionPanel::AskMessageOrigin(std::size_t index)
     }
     const QString text = Text(messages[index].text);
     showAnswers(QString::fromUtf8("Woher kommt die Meldung „%1“? Gesendet in Schritt %2.").arg(text, StepText(s.step)),
-                {FromStep(s, text)});
+                {FromStep(s, text)}, true);
 }
 
 void TQuestionPanel::AskMessageLine(const QPlainTextEdit* log, int block)

@@ -101,7 +101,8 @@ private:
     void Paused(const vexo::THalt& halt) override;
     void Ended(const vexo::TRunEnd& end) override;
 
-    void showAnswers(const QString& heading, std::vector<TAnswer> rows);
+    // With `go` the run goes to the first row's step at once.
+    void showAnswers(const QString& heading, std::vector<TAnswer> rows, bool go = false);
     // False with the reason shown when the run cannot be asked now.
     bool askable();
     // The step the questions are asked at: the one the run stands on.

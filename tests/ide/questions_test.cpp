@@ -118,6 +118,9 @@ void QuestionsTest::chainFromTheVariableView()
     QVERIFY2(chain.contains("2|result = z * 2;|doppelt.result = 6"), qPrintable(chain.join('\n')));
     QCOMPARE(chain.last(), QString("4|int a = 3;|a = 3"));
     QVERIFY(w->Questions()->Heading().contains("b"));
+    // Asking went to the newest link at once.
+    QCOMPARE(w->Session().Position(), rowStep(0));
+    QCOMPARE(w->plugin()->FrameLine(), 9);
 
     // The second link: the run stands after its step, b = 8, the line marked.
     const long long step = rowStep(1);
@@ -147,10 +150,13 @@ void QuestionsTest::messageLineLeadsToItsStep()
     QCOMPARE(log()->toPlainText(), QString("b ist 6\nb ist 7\nb ist 8"));
     const auto& messages = w->Session().Messages();
     QCOMPARE(messages.size(), 3u);
-    for (int block = 0; block < 3; ++block) {
+    // Each answer goes to the step that sent the message: the log then ends with that message.
+    for (int block = 2; block >= 0; --block) {
         w->Questions()->AskMessageLine(log(), block);
         QCOMPARE(rows(), QStringList({QString("8|message(\"b ist \" + b);|b ist %1").arg(6 + block)}));
         QCOMPARE(rowStep(0), messages[static_cast<std::size_t>(block)].step);
+        QCOMPARE(w->Session().Position(), rowStep(0));
+        QCOMPARE(log()->toPlainText().split('\n').size(), block + 1);
     }
     w->Questions()->AskMessageLine(log(), 7);
     QVERIFY(rows().isEmpty());
