@@ -148,7 +148,7 @@ TQuestionPanel::TQuestionPanel(vexo::TRunSession& s, QObject* parent)
         menuAsk->addAction(QString::fromUtf8("Woher kommt der Wert von „%1“?").arg(ScoreCaption(kind)), this,
                            [this, kind] { AskScoreOrigin(kind); });
     menuAsk->addSeparator();
-    acWhyNot = new QAction("Warum nicht?", this);
+    acWhyNot = new QAction("&Warum nicht?", this);
     acWhyNot->setObjectName("AcWhyNot");
     acWhyNot->setToolTip(QString::fromUtf8("Die letzten Auswertungen der Bedingung dieser Zeile"));
     acWhyNot->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_W);
@@ -156,7 +156,7 @@ TQuestionPanel::TQuestionPanel(vexo::TRunSession& s, QObject* parent)
         const int line = CaretLine ? CaretLine() : -1;
         AskEvaluations(line);
     });
-    acAddPoint = new QAction(QString::fromUtf8("Meldepunkt hinzufügen …"), this);
+    acAddPoint = new QAction(QString::fromUtf8("&Meldepunkt hinzufügen …"), this);
     acAddPoint->setObjectName("AcAddMessagePoint");
     acAddPoint->setToolTip(QString::fromUtf8("Zeigt einen Ausdruck jedes Mal, wenn diese Zeile lief"));
     acAddPoint->setShortcut(Qt::CTRL | Qt::Key_M);
