@@ -62,8 +62,11 @@ void TfrmVexoIDE::setupQuestions()
     };
     questions->GoTo = [this](long long step, int line) {
         // The step's state in every view; the statement the answer is about gets the second marker.
+        // The log brings its page to the front when it shows another step; the answer stays in view.
+        QWidget* page = PctrlMsg->currentWidget();
         if (session->State() != vexo::TRunState::running)
             session->GoToStep(std::clamp(step, 0LL, session->HistoryEnd()));
+        PctrlMsg->setCurrentWidget(page);
         if (line >= 0) {
             debugPlugin->setFrameLine(line + 1);
             MemoCode->ensureLineVisible(line);

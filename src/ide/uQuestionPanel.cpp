@@ -31,7 +31,7 @@ constexpr int kChainLinks = 20;
 // How many evaluations of a condition "Warum nicht?" lists.
 constexpr int kEvaluations = 20;
 // Idle work per tick: a slice of the message points' replay, or of the questions' preparation.
-constexpr int kIdleMs = 30;
+constexpr int kIdleMs = 50;
 constexpr long long kPointSlice = 100000;
 constexpr long long kPrepareSlice = 200000;
 // Hits listed per message point; the rest are counted.
@@ -401,10 +401,11 @@ void TQuestionPanel::showAnswers(const QString& heading, std::vector<TAnswer> ro
     if (lvAnswers->topLevelItemCount() > 0)
         lvAnswers->setCurrentItem(lvAnswers->topLevelItem(0));
     updateButtons();
-    if (ShowPage)
-        ShowPage(answersPage);
     if (go)
         GoToAnswer(0);
+    // After the jump: the message log brings its own page to the front when it shows the step.
+    if (ShowPage)
+        ShowPage(answersPage);
 }
 
 void TQuestionPanel::AskOrigin(const QString& name)
@@ -595,14 +596,16 @@ void TQuestionPanel::AskEvaluations(int line)
         held += e.outcome;
         rows.push_back(std::move(a));
     }
-    showAnswers(QString::fromUtf8("Warum nicht? Zeile %1, die letzten %2 Auswertungen bis Schritt %3 (%4 wahr, %5 falsch), "
-                                  "von neu nach alt:")
-                    .arg(line + 1)
-                    .arg(rows.size())
-                    .arg(StepText(at))
-                    .arg(held)
-                    .arg(static_cast<int>(rows.size()) - held),
-                std::move(rows));
+    const int count = static_cast<int>(rows.size());
+    const QString heading =
+        QString::fromUtf8("Warum nicht? Zeile %1, die letzten %2 Auswertungen bis Schritt %3 (%4 wahr, %5 falsch), "
+                          "von neu nach alt:")
+            .arg(line + 1)
+            .arg(count)
+            .arg(StepText(at))
+            .arg(held)
+            .arg(count - held);
+    showAnswers(heading, std::move(rows));
 }
 
 void TQuestionPanel::GoToAnswer(int row)

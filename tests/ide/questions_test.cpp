@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -157,6 +158,8 @@ void QuestionsTest::messageLineLeadsToItsStep()
         QCOMPARE(rowStep(0), messages[static_cast<std::size_t>(block)].step);
         QCOMPARE(w->Session().Position(), rowStep(0));
         QCOMPARE(log()->toPlainText().split('\n').size(), block + 1);
+        // The log shows the step, the answer stays in front.
+        QCOMPARE(w->findChild<QTabWidget*>("PctrlMsg")->currentWidget()->objectName(), QString("tsAsk"));
     }
     w->Questions()->AskMessageLine(log(), 7);
     QVERIFY(rows().isEmpty());
@@ -167,9 +170,11 @@ void QuestionsTest::whyNotListsEvaluations_data()
 {
     QTest::addColumn<int>("line");  // 0-based, where the caret stands
     QTest::addColumn<QStringList>("values");
-    QTest::newRow("if, nie wahr") << 11 << QStringList({"falsch: b = 9"});
-    QTest::newRow("while") << 6 << QStringList({"falsch: i = 3", "wahr: i = 2", "wahr: i = 1", "wahr: i = 0"});
-    QTest::newRow("keine Bedingung") << 4 << QStringList();
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("if, nie wahr") << 11 << QStringList({"falsch: b = 9"}) << "1 Auswertungen bis Schritt 19 (0 wahr, 1 falsch)";
+    QTest::newRow("while") << 6 << QStringList({"falsch: i = 3", "wahr: i = 2", "wahr: i = 1", "wahr: i = 0"})
+                           << "4 Auswertungen bis Schritt 19 (3 wahr, 1 falsch)";
+    QTest::newRow("keine Bedingung") << 4 << QStringList() << "keine Bedingung";
 }
 
 // "Warum nicht?" by key on the caret's line: the condition's evaluations newest first with what it
@@ -178,6 +183,7 @@ void QuestionsTest::whyNotListsEvaluations()
 {
     QFETCH(int, line);
     QFETCH(QStringList, values);
+    QFETCH(QString, counted);
     runToEnd();
     w->editor()->setCursorPosition(line, 0);
     QAction* whyNot = w->findChild<QAction*>("AcWhyNot");
@@ -188,10 +194,9 @@ void QuestionsTest::whyNotListsEvaluations()
     for (int i = 0; i < answers()->topLevelItemCount(); ++i)
         got << answers()->topLevelItem(i)->text(3);
     QCOMPARE(got, values);
-    if (values.isEmpty()) {
-        QVERIFY(!w->Questions()->Heading().isEmpty());
+    QVERIFY2(w->Questions()->Heading().contains(counted), qPrintable(w->Questions()->Heading()));
+    if (values.isEmpty())
         return;
-    }
     emit answers()->itemActivated(answers()->topLevelItem(0), 0);
     QCOMPARE(w->plugin()->CurrentLine(), line + 1);
     QCOMPARE(w->Session().Position(), rowStep(0) - 1);
