@@ -38,18 +38,23 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "uBreakpointList.h"
 #include "uEditorOptions.h"
+#include "uErrorList.h"
 #include "uFlowLayout.h"
 #include "uFonts.h"
 #include "uHelperPageControl.h"
 #include "uIcons.h"
 #include "uIniFile.h"
+#include "uMessageLog.h"
 #include "uRunDriver.h"
 #include "uSplitterPaint.h"
+#include "uStopOnPage.h"
 #include "uTaskPage.h"
 #include "uTextCodec.h"
 #include "uTickCount.h"
 #include "uTimelineBar.h"
+#include "uTimelinePanel.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCompletion.h"
@@ -94,12 +99,11 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(iAppCaption);
     setFont(DesignFont("Tahoma", 11));
     session = std::make_unique<vexo::TRunSession>();
-    session->Subscribe(this);
     // The game clock a run reads is the wall clock; its history and recordings keep the readings.
     session->SetClock([](long long) { return vexo::SystemTickCount(); });
     driver = new TRunDriver(*session, this);
     driver->BeforeSteps = [this](bool topSpeed) {
-        HoldMessageLog(MemoLog, topSpeed);
+        messageLog->Hold(topSpeed);
         // The marker cannot follow the statements at top speed; rather than stand on a line the
         // program has long left, it goes until the program pauses.
         if (topSpeed && debugPlugin->CurrentLine() != -1)
@@ -119,6 +123,9 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     };
     createActions();
     createLayout();
+    // The panels hear each report before the window does: a page the window brings to the front
+    // after a parse or a halt stays there.
+    session->Subscribe(this);
     createMenus();
     InstallTaskPage(this, PctrlMsg, tsErrors, menuProgram, [this] { return CodeLines(); });
     setupQuestions();
@@ -169,6 +176,16 @@ void TfrmVexoIDE::ReleaseProgram()
     // The panels listen to the session too; they go before it does.
     delete varPanel;
     varPanel = nullptr;
+    delete messageLog;
+    messageLog = nullptr;
+    delete errorList;
+    errorList = nullptr;
+    delete breakpointList;
+    breakpointList = nullptr;
+    delete stopOnPage;
+    stopOnPage = nullptr;
+    delete timelinePanel;
+    timelinePanel = nullptr;
 }
 
 QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, const QString& caption,
@@ -565,7 +582,7 @@ void TfrmVexoIDE::createLayout()
     tll->addWidget(timelineLabel);
     tll->addWidget(TimelineBar, 1);
     tll->addWidget(LTimelineStep);
-    connect(TimelineBar, &TTimelineBar::seekRequested, this, &TfrmVexoIDE::TimelineSeek);
+    timelinePanel = new TTimelinePanel(TimelineBar, LTimelineStep, *session, this);
     rl->addWidget(PnTimeline);
 
     SplitterMessages = new TDottedSplitter(Qt::Vertical);
@@ -588,7 +605,10 @@ void TfrmVexoIDE::createLayout()
     lBoxBreaks->setObjectName("lBoxBreaks");
     lBoxBreaks->setFrameShape(QFrame::NoFrame);
     tsMsg = AddPage(PctrlMsg, "tsMsg", "Meldungen", MemoLog, 0);
+    messageLog = new TMessageLog(MemoLog, PctrlMsg, tsMsg, *session, this);
     tsErrors = AddPage(PctrlMsg, "tsErrors", "Fehler", lBoxErrors, 0);
+    errorList = new TErrorList(lBoxErrors, PctrlMsg, tsErrors, *session, this);
+    errorList->ShowLine = [this](int line) { ShowListedLine(line); };
     tsBreaks = AddPage(PctrlMsg, "tsBreaks", "Haltepunkte", lBoxBreaks, 0);
     // "Anhalten bei": the game's events as check boxes, and a variable's change of value for a
     // name the learner picks.
@@ -599,17 +619,6 @@ void TfrmVexoIDE::createLayout()
     lBoxStopOn = new QListWidget;
     lBoxStopOn->setObjectName("lBoxStopOn");
     lBoxStopOn->setFrameShape(QFrame::NoFrame);
-    for (int i = 0; i < vexo::RunEventCount; ++i) {
-        const auto e = static_cast<vexo::TRunEvent>(i);
-        if (e == vexo::TRunEvent::valueChanged)
-            continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(vexo::RunEventCaption(e, std::string())));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, i);
-        lBoxStopOn->addItem(item);
-    }
-    connect(lBoxStopOn, &QListWidget::itemChanged, this, [this] { StopOnChanged(); });
     sl->addWidget(lBoxStopOn, 1);
     auto* valueRow = new QWidget;
     auto* vr = new QHBoxLayout(valueRow);
@@ -624,10 +633,13 @@ void TfrmVexoIDE::createLayout()
     btStopOnVar = new QPushButton(QString::fromUtf8("ändert sich: hinzufügen"));
     btStopOnVar->setObjectName("btStopOnVar");
     vr->addWidget(btStopOnVar);
-    connect(btStopOnVar, &QPushButton::clicked, this, [this] { AddStopOnValue(); });
-    connect(cbStopOnVar->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddStopOnValue(); });
     sl->addWidget(valueRow);
     tsStopOn = AddPage(PctrlMsg, "tsStopOn", "Anhalten bei", stopOn, 0);
+    stopOnPage = new TStopOnPage(lBoxStopOn, cbStopOnVar, btStopOnVar, PctrlMsg, tsStopOn, statusBar(), *session, this);
+    stopOnPage->Warn = [this](const QString& text) {
+        if (InfoBox)
+            InfoBox(QMessageBox::Warning, AppCaption(), text);
+    };
     SplitterMessages->addWidget(PctrlMsg);
     SplitterMessages->setSizes({400, 176});
     SplitterMessages->setStretchFactor(0, 1);
@@ -686,9 +698,6 @@ void TfrmVexoIDE::createLayout()
     lBoxBreaks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lBoxBreaks, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupBreaks->popup(lBoxBreaks->mapToGlobal(p)); });
-    // A double click or Enter on an entry jumps to its line.
-    connect(lBoxBreaks, &QListWidget::itemActivated, this, [this] { lBoxBreaksDblClick(); });
-    connect(lBoxErrors, &QListWidget::itemActivated, this, [this] { lBoxErrorsDblClick(); });
 }
 
 void TfrmVexoIDE::setupEditor()
@@ -828,7 +837,9 @@ void TfrmVexoIDE::FormCreate()
     }
     debugPlugin = new TVexoDebugSyneditPlugin(MemoCode);
     debugPlugin->setImages({GutterImage(0), GutterImage(1), GutterImage(2), GutterImage(3), GutterImage(4)});
-    debugPlugin->BreakPointsChanged = [this](TVexoDebugSyneditPlugin*) { RefreshBreakpointList(); };
+    breakpointList = new TBreakpointList(lBoxBreaks, PctrlMsg, tsBreaks, debugPlugin, *session, this);
+    breakpointList->ShowLine = [this](int line) { ShowListedLine(line); };
+    debugPlugin->BreakPointsChanged = [this](TVexoDebugSyneditPlugin*) { breakpointList->Refresh(); };
     // While paused, a variable name under the resting mouse shows its value.
     connect(MemoCode, &QsciScintillaBase::SCN_DWELLSTART, this,
             [this](int pos, int x, int y) { VariableHover(pos, x, y); });

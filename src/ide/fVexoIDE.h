@@ -46,6 +46,11 @@ class TVexoCompletion;
 class TFrmVexoHelp;
 class TVexoEditorOptions;
 class TRecoveryGuard;
+class TBreakpointList;
+class TErrorList;
+class TMessageLog;
+class TStopOnPage;
+class TTimelinePanel;
 class TRunDriver;
 class TTimelineBar;
 class TVarPanel;
@@ -67,14 +72,6 @@ QString CommandLineExample(const QStringList& arguments);
 
 // Whether a function of the program's list is one the learner wrote.
 bool IsUserFunction(const vexo::TFunction* f);
-
-// The message log: held during a run at top speed, so that lines are shown in batches rather than
-// one by one; releasing it shows what is pending. Clearing starts the log and its counts afresh.
-void HoldMessageLog(QPlainTextEdit* memo, bool hold);
-// A text of up to 64 MiB cut before it becomes a QString at all (twice its size): its first `max`
-// bytes and how long it was.
-QString CutText(const std::string& text, std::size_t max);
-void ClearMessageLog(QPlainTextEdit* memo);
 
 // The filter of the open dialog: one entry for every source type first, then those of the save
 // dialog.
@@ -190,17 +187,12 @@ public:
     void StepBackProgram();
     void StepOutProgram();
     void StopProgram();
-    // Ticks (or unticks) an event on that page; a value change is added for `name` when missing.
+    // Ticks (or unticks) an event on "Anhalten bei"; a value change is added for `name` when missing.
     void SetStopOn(vexo::TRunEvent event, bool on, const QString& name = QString());
-    // What the status bar says of the event the program halted at; empty when none.
-    QString StopEventMessage() const;
 
     // ---- panels ----
+    // A line of the window's own in the message log.
     void AddMessage(const QString& text);
-    // An entry that refers to an editor line (1-based; 0 for none) jumps there on activation.
-    void AddError(const QString& text, int line = 0);
-    // Entries with the 1-based editor line they refer to.
-    void AddErrors(const std::vector<std::pair<QString, int>>& list);
     void RefreshVariables();
     // The text of the tooltip for a variable name under the mouse in a 1-based editor line while
     // the program is paused: "name (type) = value" from the frame current at that line; empty
@@ -213,18 +205,19 @@ public:
     void VarViewHeadingClicked(int row, bool fold);
     // The line the secondary marker stands on (1-based), -1 for none.
     int FrameMarkedLine() const;
-    void RefreshBreakpointList();
     void GotoLine(int line);
     void AcAddBreakExecute();
     void AcRemoveBreakExecute();
     void MemoCodeGutterClick(int line);
+    // The line of the entry chosen in the breakpoint list.
     void lBoxBreaksDblClick();
-    void lBoxErrorsDblClick();
 
     // ---- state, for the product window and for checks ----
     // The run the window shows, and the program it parsed last (null before the first parse of a
     // text).
     vexo::TRunSession& Session() const { return *session; }
+    // The "Meldungen" page.
+    TMessageLog* MessageLog() const { return messageLog; }
     const vexo::TProgram* program() const { return session->Program(); }
     TVexoDebugSyneditPlugin* plugin() const { return debugPlugin; }
     // The questions about the run's past and the message points.
@@ -243,14 +236,8 @@ public:
     std::function<void(const QString& msg)> FaultBox;
 
 protected:
-    // The timeline bar follows the run; a request from it goes to the step (several while
-    // dragging are taken as the last one).
+    // The timeline bar shows the history as it is now.
     void UpdateTimelineBar();
-    void TimelineSeek(long long step);
-    long long pendingSeek = -1;
-    std::uint64_t shownMarks = static_cast<std::uint64_t>(-1);
-    // The message log as it stood after `step`, from the run's messages.
-    void ShowMessagesUpTo(long long step);
     // Plays a recording in the session, paused before its first statement (its text is in the
     // editor already); false with the German reason.
     bool PlayInSession(const vexo::TRunRecord& record, std::string& why);
@@ -338,17 +325,12 @@ private:
     // ---- what the run session reports (fVexoIDERun.cpp) ----
     void Parsed(bool ok, const vexo::TMessageLines& errors, const vexo::TMessageLines& warnings) override;
     void StateChanged(vexo::TRunState state) override;
-    void Moved(long long step) override;
     void Paused(const vexo::THalt& halt) override;
-    void Message(long long step, const std::string& text) override;
-    void RunError(const vexo::TRunFault& error) override;
     void Fault(const vexo::TRunFault& fault) override;
     void Ended(const vexo::TRunEnd& end) override;
     void Line(int line) override;
-    // The session gets the editor's text (when it changed) and breakpoints before a command that
-    // parses.
+    // The session gets the editor's text (when it changed) before a command that parses.
     void HandSessionText();
-    void HandSessionBreakpoints();
     void StepToDepth(bool out);
     // Ends the run as a fault when it outgrew its memory budget; true then.
     bool RunOverBudget();
@@ -356,9 +338,8 @@ private:
     vexo::TProgram* ParsedProgram() const;
     void ShowCaretPosition();
     void MemoCodeChange();
-    // The marker, the variables, the game values and the breakpoint page after the program paused
-    // (`halt` null: after it moved on the history).
-    void ShowRunState(const vexo::THalt* halt = nullptr);
+    // The marker and the game values after the program paused.
+    void ShowRunState();
     // The window title: the product, the file's name and a "*" while the text differs from it.
     void UpdateCaption(bool modified);
     // Saves the editor text under iCodeFileName; a failure goes to FaultBox and changes nothing.
@@ -436,19 +417,18 @@ private:
     QPointer<QWidget> splashShown;
     QPointer<QWidget> splashFormerParent;
 
-    // The variable view, a panel of the session's.
+    // The panels of the session's.
     TVarPanel* varPanel = nullptr;
+    TMessageLog* messageLog = nullptr;
+    TErrorList* errorList = nullptr;
+    TBreakpointList* breakpointList = nullptr;
+    TStopOnPage* stopOnPage = nullptr;
+    TTimelinePanel* timelinePanel = nullptr;
+    // A line an entry of a list leads to (1-based): marked red, the caret there, the editor in focus.
+    void ShowListedLine(int line);
     // Kept for the hover text, so that it does not allocate anew.
     std::vector<vexo::TVarView> varViews;
     std::vector<vexo::TFrameView> frameViews;
-    // The event the status bar names since the program halted at it ("Anhalten bei").
-    QString eventHit;
-    // The watched variable whose change halted the run; empty for other events.
-    QString eventHitVar;
-    void StopOnChanged();
-    void ShowStopEvent(const QString& text);
-    void FillStopOnVariables();
-    void AddStopOnValue();
     void VariableHover(int position, int x, int y);
     QString iAppCaption = "VexoIDE";
     // How the title names the text: the file's name, an example's copy, or nothing.

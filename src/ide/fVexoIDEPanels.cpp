@@ -1,23 +1,15 @@
-// TfrmVexoIDE: the message log, the error list, the variable view and the breakpoint commands.
+// TfrmVexoIDE: what the window adds to its panels: the lines their entries lead to, the variables
+// under the mouse, the calls the variable view names, the breakpoint commands.
 #include <algorithm>
-#include <bit>
-#include <deque>
-#include <functional>
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QToolTip>
-#include <QTreeWidget>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uBreakpointList.h"
+#include "uMessageLog.h"
+#include "uStopOnPage.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -25,271 +17,17 @@
 #include "uVexoVM.h"
 
 namespace {
-
-// A program may print without end. The log keeps the newest lines only, each of a bounded length,
-// so its memory stays bounded; how many older lines it no longer shows it says in a line on top.
-constexpr qsizetype kMaxLogLines = 10000;
-constexpr qsizetype kMaxLineChars = 1000;
-// A message and a value are cut before they become a QString at all.
-constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// A value of up to 64 MiB is cut before it becomes a QString.
 constexpr std::size_t kMaxShownValueBytes = 1000;
-// While held (a run at top speed) new lines are shown at most this often, and one showing brings
-// at most this many into view: the time a showing takes grows with its lines, and the program
-// and the window wait meanwhile. Releasing the hold shows all kept lines again.
-constexpr int kHeldFlushMs = 100;
-constexpr qsizetype kHeldViewLines = 2000;
-
-// The log's state, a child of the log control and found through it. The kept lines are the
-// record; the control shows a tail of them below the note.
-class TMessageLog : public QObject {
-public:
-    explicit TMessageLog(QPlainTextEdit* memo) : QObject(memo), memo(memo)
-    {
-        setObjectName("MessageLogState");
-        // A log needs no undo; its history would keep every line ever shown.
-        memo->setUndoRedoEnabled(false);
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, this, [this] { flush(); });
-    }
-
-    static TMessageLog* of(QPlainTextEdit* memo)
-    {
-        // Only this class makes a child of that name.
-        QObject* log = memo->findChild<QObject*>("MessageLogState", Qt::FindDirectChildrenOnly);
-        return log ? static_cast<TMessageLog*>(log) : new TMessageLog(memo);
-    }
-
-    void add(const QString& text)
-    {
-        QString t = text;
-        t.replace("\r\n", "\n").replace('\r', '\n');
-        for (QString& line : t.split('\n')) {
-            if (line.size() > kMaxLineChars)
-                line = line.left(kMaxLineChars) +
-                       QString::fromUtf8(" … (%1 weitere Zeichen)").arg(line.size() - kMaxLineChars);
-            lines.push_back(std::move(line));
-            ++total;
-            if (static_cast<qsizetype>(lines.size()) > kMaxLogLines)
-                lines.pop_front();
-        }
-        if (!held)
-            flush();
-        else if (!timer.isActive())
-            timer.start(kHeldFlushMs);
-    }
-
-    void hold(bool on)
-    {
-        held = on;
-        if (!on)
-            flush();
-    }
-
-    // Lines that came before the ones about to be added and are not kept.
-    void skip(qint64 count) { total += count; }
-
-    void clear()
-    {
-        timer.stop();
-        lines.clear();
-        total = viewFirst = viewEnd = 0;
-        memo->clear();
-    }
-
-    // Brings the view up to the kept lines.
-    void flush()
-    {
-        timer.stop();
-        if (memo->document()->isEmpty() && viewEnd > viewFirst) {
-            // Cleared by someone else: what was shown is gone, the count starts again.
-            const qint64 size = static_cast<qint64>(lines.size());
-            const qint64 shownKept = std::clamp<qint64>(viewEnd - (total - size), 0, size);
-            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(shownKept));
-            total -= viewEnd;
-            viewFirst = viewEnd = 0;
-        }
-        const qint64 kept = total - static_cast<qint64>(lines.size());  // number of the oldest kept line
-        if (viewEnd == total && viewFirst == kept)
-            return;
-        // A view whose lines are all gone, one that shows too little once released, or too many new
-        // lines for one showing while held: a new text.
-        const bool allGone = viewEnd < kept || (viewEnd == kept && viewEnd > viewFirst);
-        if (allGone || (!held && viewFirst > kept) || (held && total - viewEnd > kHeldViewLines))
-            rebuild(held ? std::max(kept, total - kHeldViewLines) : kept);
-        else
-            append(kept);
-        if (shown)
-            shown(total);
-    }
-
-    // Called after lines came into view, with the number of lines written since the last clear.
-    std::function<void(qint64)> shown;
-
-private:
-    QString note(qint64 hidden) const
-    {
-        return QString::fromUtf8("… %1 ältere Meldungen wurden entfernt …").arg(hidden);
-    }
-
-    QString join(qint64 from, qint64 to) const
-    {
-        const qint64 kept = total - static_cast<qint64>(lines.size());
-        QString text;
-        for (qint64 i = from; i < to; ++i) {
-            if (i > from)
-                text += '\n';
-            text += lines[static_cast<size_t>(i - kept)];
-        }
-        return text;
-    }
-
-    // One new text, from line `from` on; cheaper than cutting when little of the old one stays.
-    void rebuild(qint64 from)
-    {
-        QString text = join(from, total);
-        if (from > 0)
-            text.prepend(note(from) + '\n');
-        memo->setPlainText(text);
-        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
-        viewFirst = from;
-        viewEnd = total;
-    }
-
-    // Appends the lines not yet shown and cuts the view's top down to the kept lines.
-    void append(qint64 kept)
-    {
-        QScrollBar* bar = memo->verticalScrollBar();
-        const bool atEnd = bar->value() == bar->maximum();
-        QTextDocument* doc = memo->document();
-        QTextCursor c(doc);
-        c.beginEditBlock();
-        const int noteLines = viewFirst > 0 ? 1 : 0;
-        const qint64 first = std::max(viewFirst, kept);
-        if (first > viewFirst) {
-            c.setPosition(doc->findBlockByNumber(noteLines).position());
-            c.setPosition(doc->findBlockByNumber(static_cast<int>(noteLines + first - viewFirst)).position(),
-                          QTextCursor::KeepAnchor);
-            c.removeSelectedText();
-        }
-        c.movePosition(QTextCursor::End);
-        if (viewEnd < total) {
-            if (!doc->isEmpty())
-                c.insertBlock();
-            c.insertText(join(viewEnd, total));
-        }
-        if (first > 0) {
-            c.movePosition(QTextCursor::Start);
-            if (noteLines > 0)
-                c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            c.insertText(note(first));
-            if (noteLines == 0)
-                c.insertBlock();
-        }
-        c.endEditBlock();
-        if (atEnd)
-            bar->setValue(bar->maximum());
-        viewFirst = first;
-        viewEnd = total;
-    }
-
-    QPlainTextEdit* memo;
-    std::deque<QString> lines;
-    QTimer timer;
-    bool held = false;
-    qint64 total = 0;      // lines written since the last clear
-    qint64 viewFirst = 0;  // the lines [viewFirst, viewEnd) are in view, below the note if any
-    qint64 viewEnd = 0;
-};
-
 }  // namespace
-
-QString CutText(const std::string& text, std::size_t max)
-{
-    if (text.size() <= max)
-        return QString::fromStdString(text);
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a character
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) +
-           QString::fromUtf8(" … (%1 Bytes insgesamt)").arg(text.size());
-}
-
-void HoldMessageLog(QPlainTextEdit* memo, bool hold)
-{
-    TMessageLog::of(memo)->hold(hold);
-}
-
-void ClearMessageLog(QPlainTextEdit* memo)
-{
-    TMessageLog::of(memo)->clear();
-}
-
-void TfrmVexoIDE::ShowMessagesUpTo(long long step)
-{
-    // The messages sent up to the step, sorted by step; the log shows the newest it keeps and
-    // counts the ones before as gone, as it did when they came.
-    const std::deque<vexo::TRunMessage>& messages = session->Messages();
-    const auto end = messages.begin() + static_cast<std::ptrdiff_t>(session->MessagesUpTo(step));
-    const auto first = end - std::min<std::ptrdiff_t>(end - messages.begin(), kMaxLogLines);
-    qint64 skipped = 0;
-    for (auto it = messages.begin(); it != first; ++it) {
-        const std::string& t = it->text;
-        const auto lf = std::count(t.begin(), t.end(), '\n');
-        const auto cr = std::count(t.begin(), t.end(), '\r');
-        qint64 crlf = 0;
-        for (std::size_t i = 0; i + 1 < t.size(); ++i)
-            crlf += t[i] == '\r' && t[i + 1] == '\n';
-        skipped += 1 + lf + cr - crlf;
-    }
-    HoldMessageLog(MemoLog, true);
-    ClearMessageLog(MemoLog);
-    TMessageLog::of(MemoLog)->skip(skipped);
-    for (auto it = first; it != end; ++it)
-        AddMessage(CutText(it->text, kMaxMessageBytes));
-    HoldMessageLog(MemoLog, false);
-    if (end == messages.begin())
-        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-}
 
 void TfrmVexoIDE::AddMessage(const QString& text)
 {
-    TMessageLog* log = TMessageLog::of(MemoLog);
-    if (!log->shown)
-        log->shown = [this](qint64 lines) {
-            PctrlMsg->setCurrentWidget(tsMsg);
-            PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), QString("Meldungen (%1)").arg(lines));
-        };
-    log->add(text);
+    messageLog->Add(text);
 }
 
-void TfrmVexoIDE::AddError(const QString& text, int line)
+void TfrmVexoIDE::ShowListedLine(int line)
 {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, line);
-    lBoxErrors->addItem(item);
-    PctrlMsg->setCurrentWidget(tsErrors);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
-}
-
-void TfrmVexoIDE::AddErrors(const std::vector<std::pair<QString, int>>& list)
-{
-    for (const auto& [text, line] : list) {
-        auto* item = new QListWidgetItem(text);
-        item->setData(Qt::UserRole, line);
-        lBoxErrors->addItem(item);
-    }
-    PctrlMsg->setCurrentWidget(tsErrors);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), QString("Fehler (%1)").arg(lBoxErrors->count()));
-}
-
-void TfrmVexoIDE::lBoxErrorsDblClick()
-{
-    const int i = lBoxErrors->currentRow();
-    if (lBoxErrors->count() == 0 || i < 0 || i >= lBoxErrors->count())
-        return;
-    const int line = lBoxErrors->item(i)->data(Qt::UserRole).toInt();
-    if (line <= 0)
-        return;
     redMarkedLine = line;
     GotoLine(line);
     debugPlugin->Repaint();
@@ -298,9 +36,6 @@ void TfrmVexoIDE::lBoxErrorsDblClick()
 }
 
 namespace {
-// The entry of a watched value on "Anhalten bei" keeps its name here.
-constexpr int kFrameKeyRole = Qt::UserRole + 1;
-
 // Whether `pos` of a source line lies inside a text literal.
 bool InsideText(const QString& text, qsizetype pos)
 {
@@ -426,164 +161,35 @@ void TfrmVexoIDE::VariableHover(int position, int x, int y)
         QToolTip::showText(MemoCode->viewport()->mapToGlobal(at), text, MemoCode->viewport());
 }
 
-// ---- halting on events ----
-
-void TfrmVexoIDE::StopOnChanged()
-{
-    // The ticked entries go to the session, which halts the run at them.
-    unsigned events = 0;
-    std::vector<std::string> names;
-    for (int i = 0; i < lBoxStopOn->count(); ++i) {
-        const QListWidgetItem* item = lBoxStopOn->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
-        const int e = item->data(Qt::UserRole).toInt();
-        if (e == static_cast<int>(vexo::TRunEvent::valueChanged))
-            names.push_back(item->data(kFrameKeyRole).toString().toStdString());
-        else
-            events |= 1u << e;
-    }
-    for (unsigned e = 0; e < static_cast<unsigned>(vexo::RunEventCount); ++e)
-        if (static_cast<int>(e) != static_cast<int>(vexo::TRunEvent::valueChanged))
-            session->SetHaltOn(static_cast<vexo::TRunEvent>(e), (events >> e) & 1u);
-    const int ticked = static_cast<int>(std::popcount(events)) + static_cast<int>(names.size());
-    session->SetWatched(std::move(names));
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsStopOn),
-                         ticked == 0 ? QString("Anhalten bei") : QString("Anhalten bei (%1)").arg(ticked));
-}
-
 void TfrmVexoIDE::SetStopOn(vexo::TRunEvent event, bool on, const QString& name)
 {
-    const int e = static_cast<int>(event);
-    const bool value = event == vexo::TRunEvent::valueChanged;
-    for (int i = 0; i < lBoxStopOn->count(); ++i) {
-        QListWidgetItem* item = lBoxStopOn->item(i);
-        if (item->data(Qt::UserRole).toInt() == e && (!value || item->data(kFrameKeyRole).toString() == name)) {
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-            return;
-        }
-    }
-    if (!value || !on || name.isEmpty())
-        return;
-    auto* item = new QListWidgetItem(QString::fromStdString(vexo::RunEventCaption(event, name.toStdString())));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setData(Qt::UserRole, e);
-    item->setData(kFrameKeyRole, name);
-    item->setCheckState(Qt::Checked);
-    const bool blocked = lBoxStopOn->blockSignals(true);
-    lBoxStopOn->addItem(item);
-    lBoxStopOn->blockSignals(blocked);
-    lBoxStopOn->setCurrentItem(item);
-    StopOnChanged();
-}
-
-void TfrmVexoIDE::AddStopOnValue()
-{
-    const QString name = cbStopOnVar->currentText().trimmed();
-    static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (!identifier.match(name).hasMatch()) {
-        if (InfoBox)
-            InfoBox(QMessageBox::Warning, AppCaption(),
-                    name.isEmpty() ? QString::fromUtf8("Bitte wähle zuerst eine Variable aus.")
-                                   : QString::fromUtf8("„%1“ ist kein Variablenname.").arg(name));
-        return;
-    }
-    SetStopOn(vexo::TRunEvent::valueChanged, true, name);
-}
-
-void TfrmVexoIDE::FillStopOnVariables()
-{
-    QStringList names;
-    auto add = [&names](vexo::TCode& code) {
-        for (int i = 0; i < code.Declarations().Count(); ++i)
-            names << QString::fromStdString(code.Declarations().GetDeclaration(i)->Name());
-    };
-    if (vexo::TProgram* program = ParsedProgram()) {
-        add(*program);
-        for (int i = 0; i < program->FunctionList().Count(); ++i)
-            if (auto* f = program->FunctionList().GetItems(i); IsUserFunction(f)) {
-                for (int p = 0; p < f->Parameter().Count(); ++p)
-                    names << QString::fromStdString(f->Parameter().GetDeclaration(p)->Name());
-                add(*f);
-            }
-    }
-    names.removeAll(QString());
-    names.removeDuplicates();
-    names.sort(Qt::CaseInsensitive);
-    const QString typed = cbStopOnVar->currentText();
-    cbStopOnVar->clear();
-    cbStopOnVar->addItems(names);
-    cbStopOnVar->setEditText(typed);
+    stopOnPage->SetStopOn(event, on, name);
 }
 
 // ---- breakpoints ----
-
-void TfrmVexoIDE::RefreshBreakpointList()
-{
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    HandSessionBreakpoints();
-    while (lBoxBreaks->count() < bps.Count())
-        lBoxBreaks->addItem(QString());
-    while (lBoxBreaks->count() > bps.Count())
-        delete lBoxBreaks->takeItem(lBoxBreaks->count() - 1);
-    for (int i = 0; i < bps.Count(); ++i)
-        lBoxBreaks->item(i)->setText(QString("Zeile %1").arg(bps[i]));
-    const int page = PctrlMsg->indexOf(tsBreaks);
-    if (bps.Count() == 0) {
-        PctrlMsg->setTabText(page, "Haltepunkte");
-    } else {
-        PctrlMsg->setTabText(page, QString("Haltepunkte (%1)").arg(bps.Count()));
-        PctrlMsg->setCurrentWidget(tsBreaks);
-    }
-    debugPlugin->Repaint();
-}
 
 void TfrmVexoIDE::AcAddBreakExecute()
 {
     int line = 0, index = 0;
     MemoCode->getCursorPosition(&line, &index);
-    debugPlugin->Breakpoints().Add(line + 1);
-    RefreshBreakpointList();
+    breakpointList->Add(line + 1);
 }
 
 void TfrmVexoIDE::AcRemoveBreakExecute()
 {
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    const int sel = lBoxBreaks->currentRow();
-    // The focus may have moved to the menu or tool bar that runs this command; the list counts as
-    // focused when it was the last focused control of the window.
-    const bool listFocused = lBoxBreaks->hasFocus() || focusWidget() == lBoxBreaks;
-    if (listFocused && sel >= 0 && sel < bps.Count()) {
-        bps.Delete(sel);
-    } else {
-        int line = 0, index = 0;
-        MemoCode->getCursorPosition(&line, &index);
-        bps.Remove(line + 1);
-    }
-    RefreshBreakpointList();
+    int line = 0, index = 0;
+    MemoCode->getCursorPosition(&line, &index);
+    breakpointList->RemoveChosenOr(line + 1);
 }
 
 void TfrmVexoIDE::MemoCodeGutterClick(int line)
 {
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    if (bps.isIn(line))
-        bps.Remove(line);
-    else
-        bps.Add(line);
-    RefreshBreakpointList();
+    breakpointList->Toggle(line);
 }
 
 void TfrmVexoIDE::lBoxBreaksDblClick()
 {
-    const int i = lBoxBreaks->currentRow();
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    if (i < 0 || i >= bps.Count())
-        return;
-    const int line = bps[i];
-    redMarkedLine = line;
-    GotoLine(line);
-    debugPlugin->Repaint();
-    MemoCode->setFocus(Qt::OtherFocusReason);
+    breakpointList->ShowChosen();
 }
 
 void TfrmVexoIDE::GotoLine(int line)

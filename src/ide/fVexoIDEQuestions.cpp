@@ -18,6 +18,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "uHelperPageControl.h"
+#include "uMessageLog.h"
 #include "uQuestionPanel.h"
 #include "uVarPanel.h"
 #include "uVexoDebugSyneditPlugin.h"
@@ -127,7 +128,9 @@ void TfrmVexoIDE::setupQuestions()
         acOrigin->setEnabled(true);
     });
 
-    // The message log: "Woher kommt diese Meldung?" on the line clicked (or the caret's).
+    // The message log: "Woher kommt diese Meldung?" on the line clicked (or the caret's); the log
+    // knows which message each of its rows shows.
+    questions->MessageOfRow = [this](int row) { return messageLog->MessageAt(row); };
     MemoLog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(MemoLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         QMenu* menu = MemoLog->createStandardContextMenu(p);

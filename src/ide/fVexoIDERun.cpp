@@ -15,10 +15,13 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fVexoIDE.h"
+#include "uBreakpointList.h"
 #include "uMemoryBudget.h"
+#include "uMessageLog.h"
 #include "uRunDriver.h"
 #include "uRunRecord.h"
-#include "uTimelineBar.h"
+#include "uStopOnPage.h"
+#include "uTimelinePanel.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
 #include "uVexoCode.h"
@@ -28,8 +31,6 @@
 namespace {
 // The memory the run in progress may take; a process runs one program at a time.
 vexo::TMemoryBudget runBudget;
-// A message is cut before it becomes a QString at all.
-constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
 }  // namespace
 
 // Functions the learner wrote; the program's own `exit` is written in the language too, but is none.
@@ -63,14 +64,6 @@ void TfrmVexoIDE::HandSessionText()
         session->SetSource(std::move(lines));
 }
 
-void TfrmVexoIDE::HandSessionBreakpoints()
-{
-    session->ClearBreakpoints();
-    vexo::TIdList& bps = debugPlugin->Breakpoints();
-    for (int i = 0; i < bps.Count(); ++i)
-        session->SetBreakpoint(bps[i] - 1, true);
-}
-
 bool TfrmVexoIDE::ParseCode()
 {
     if (IsRunning())
@@ -79,33 +72,16 @@ bool TfrmVexoIDE::ParseCode()
     return session->Parse();
 }
 
-// Everything the window shows of a parse: the lines of the error list, the executable lines in the
-// gutter, the names "Anhalten bei" offers, the completion list; a run starts with an empty log.
+// What the window shows of a parse beside its panels: the executable lines in the gutter, the hints
+// of the error list's lines, the completion list.
 void TfrmVexoIDE::Parsed(bool ok, const vexo::TMessageLines& errors, const vexo::TMessageLines& warnings)
 {
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsErrors), "Fehler");
-    lBoxErrors->clear();
-    ClearMessageLog(MemoLog);
-    PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-    PctrlMsg->setCurrentWidget(tsMsg);
     redMarkedLine = -1;
     debugPlugin->setCurrentLine(-1);
     debugPlugin->setFrameLine(-1);
-    eventHit.clear();
-    FillStopOnVariables();
     debugPlugin->Executables().Clear();
     for (int ind : session->ExecutableLines())
         debugPlugin->Executables().Add(ind + 1);
-    auto toList = [](const vexo::TMessageLines& lines) {
-        std::vector<std::pair<QString, int>> list;
-        for (const auto& m : lines)
-            list.emplace_back(QString::fromStdString(m.text), m.line);
-        return list;
-    };
-    if (!ok)
-        AddErrors(toList(errors));
-    if (!warnings.empty())
-        AddErrors(toList(warnings));
     ShowParseOutcome(ok, errors, warnings);
     debugPlugin->Repaint();
     UpdateCompletionList();
@@ -133,8 +109,7 @@ void TfrmVexoIDE::ForgetRun(bool newText)
     varPanel->Clear();
     // A status message of a run lasts until the next start or a change of the text.
     statusBar()->clearMessage();
-    eventHit.clear();
-    ShowStopEvent(QString());
+    stopOnPage->ClearHit();
     if (newText) {
         UpdateCompletionList();
         redMarkedLine = -1;
@@ -143,9 +118,7 @@ void TfrmVexoIDE::ForgetRun(bool newText)
         debugPlugin->Executables().Clear();
         debugPlugin->Repaint();
         ClearParseOutcome();
-        ClearMessageLog(MemoLog);
-        PctrlMsg->setTabText(PctrlMsg->indexOf(tsMsg), "Meldungen");
-        PctrlMsg->setCurrentWidget(tsMsg);
+        messageLog->Reset();
         ClearSandBoxView();
     }
     if (hadHistory || newText)
@@ -154,10 +127,9 @@ void TfrmVexoIDE::ForgetRun(bool newText)
 
 void TfrmVexoIDE::AcStartExecute()
 {
-    eventHit.clear();
-    ShowStopEvent(QString());
+    stopOnPage->ClearHit();
     debugPlugin->setFrameLine(-1);
-    HandSessionBreakpoints();
+    breakpointList->HandToSession();
     const bool fresh = !IsRunning();
     if (fresh) {
         HandSessionText();
@@ -190,10 +162,9 @@ void TfrmVexoIDE::PauseProgram()
 
 void TfrmVexoIDE::StepProgram()
 {
-    eventHit.clear();
-    ShowStopEvent(QString());
-    HoldMessageLog(MemoLog, false);
-    HandSessionBreakpoints();
+    stopOnPage->ClearHit();
+    messageLog->Hold(false);
+    breakpointList->HandToSession();
     if (!IsRunning())
         HandSessionText();
     startingRun = !IsRunning();
@@ -222,7 +193,7 @@ void TfrmVexoIDE::StepToDepth(bool out)
 {
     if (runFlag())
         return;
-    HandSessionBreakpoints();
+    breakpointList->HandToSession();
     if (!IsRunning()) {
         StepProgram();
         return;
@@ -233,8 +204,7 @@ void TfrmVexoIDE::StepToDepth(bool out)
         session->StepOver();
     if (session->State() != vexo::TRunState::running)
         return;
-    eventHit.clear();
-    ShowStopEvent(QString());
+    stopOnPage->ClearHit();
     debugPlugin->setFrameLine(-1);
     UpdateRunActions();
     driver->Go();
@@ -242,9 +212,8 @@ void TfrmVexoIDE::StepToDepth(bool out)
 
 bool TfrmVexoIDE::PlayInSession(const vexo::TRunRecord& record, std::string& why)
 {
-    eventHit.clear();
-    ShowStopEvent(QString());
-    HandSessionBreakpoints();
+    stopOnPage->ClearHit();
+    breakpointList->HandToSession();
     SaveRecoveryCopy();
     runBudget.Start();
     startingRun = true;
@@ -269,59 +238,20 @@ void TfrmVexoIDE::StepBackProgram()
 
 void TfrmVexoIDE::StopProgram()
 {
-    eventHit.clear();
     if (!IsRunning())
         return;
     session->Stop();
 }
 
-void TfrmVexoIDE::TimelineSeek(long long step)
-{
-    // While the bar is dragged, requests come faster than steps are shown: the newest one counts.
-    const bool queued = pendingSeek >= 0;
-    pendingSeek = step;
-    if (queued)
-        return;
-    QTimer::singleShot(0, this, [this] {
-        const long long target = pendingSeek;
-        pendingSeek = -1;
-        if (target < 0 || !session->GoToStep(std::min(target, session->HistoryEnd())))
-            UpdateTimelineBar();
-    });
-}
-
 void TfrmVexoIDE::UpdateTimelineBar()
 {
-    if (!TimelineBar)
-        return;
-    const long long last = session->HistoryLast();
-    const bool have = last >= 0;
-    const long long position = session->Position();
-    TimelineBar->setLast(have ? last : 0);
-    TimelineBar->setPosition(have ? position : 0);
-    TimelineBar->setLimit(session->HistoryEnd());
-    TimelineBar->setInteractive(have && session->Browsable());
-    const std::uint64_t version = have ? session->MarkVersion() : 0;
-    if (version != shownMarks) {
-        std::vector<TTimelineBar::TMark> marks;
-        if (const vexo::TTimeline* history = have ? session->History() : nullptr) {
-            marks.reserve(history->Marks().size());
-            for (const auto& [step, kind] : history->Marks())
-                marks.push_back({step, kind});
-        }
-        TimelineBar->setMarks(std::move(marks));
-        shownMarks = version;
-    }
-    const QLocale de(QLocale::German);
-    const QString text = have ? QString("Schritt %1 / %2").arg(de.toString(position), de.toString(last)) : QString();
-    if (LTimelineStep->text() != text)
-        LTimelineStep->setText(text);
+    timelinePanel->Refresh();
 }
 
 // Whatever made the program pause (Pause, a breakpoint, a step, a step back), the window shows where
 // it stands and what it holds: the marker on the statement that executes next, the variables and the
-// game values as they are now, and the breakpoint or event it halted at.
-void TfrmVexoIDE::ShowRunState(const vexo::THalt* halt)
+// game values as they are now; the panels show the rest themselves.
+void TfrmVexoIDE::ShowRunState()
 {
     if (session->State() == vexo::TRunState::paused) {
         // At the step after the program's last statement nothing is left to execute: no arrow,
@@ -338,51 +268,7 @@ void TfrmVexoIDE::ShowRunState(const vexo::THalt* halt)
         }
     }
     debugPlugin->setFrameLine(-1);
-    // The variable view shows itself (a panel of the session's).
     ReloadSandBox();
-    UpdateTimelineBar();
-    if (halt && halt->reason == vexo::THaltReason::event)
-        eventHit = QString::fromStdString(halt->caption);
-    // The game event the program halted at, named until it goes on.
-    if (!eventHit.isEmpty() && session->State() == vexo::TRunState::paused) {
-        ShowStopEvent(StopEventMessage());
-        // Its page comes to the front with the event selected, as a breakpoint's does.
-        const QList<QListWidgetItem*> hit = lBoxStopOn->findItems(eventHit, Qt::MatchExactly);
-        if (!hit.isEmpty())
-            lBoxStopOn->setCurrentItem(hit.first());
-        PctrlMsg->setCurrentWidget(tsStopOn);
-    }
-    // Lines the message log showed on its way here must not hide the breakpoint's page.
-    if (halt && halt->reason == vexo::THaltReason::breakpoint) {
-        const int entry = debugPlugin->Breakpoints().IndexOf(halt->line + 1);
-        if (entry >= 0 && entry < lBoxBreaks->count()) {
-            lBoxBreaks->setCurrentRow(entry);
-            PctrlMsg->setCurrentWidget(tsBreaks);
-        }
-    }
-}
-
-// The event the program halted at has a panel of its own at the right of the status bar, shown only
-// while it names one.
-void TfrmVexoIDE::ShowStopEvent(const QString& text)
-{
-    auto* label = statusBar()->findChild<QLabel*>("SBarEvent");
-    if (!label) {
-        if (text.isEmpty())
-            return;
-        label = new QLabel;
-        label->setObjectName("SBarEvent");
-        label->setAccessibleName("Angehalten bei Ereignis");
-        label->setFrameShape(QFrame::StyledPanel);
-        statusBar()->addPermanentWidget(label);
-    }
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
-}
-
-QString TfrmVexoIDE::StopEventMessage() const
-{
-    return eventHit.isEmpty() ? QString() : "Angehalten: " + eventHit;
 }
 
 void TfrmVexoIDE::RefreshVariables()
@@ -397,31 +283,13 @@ void TfrmVexoIDE::StateChanged(vexo::TRunState)
     UpdateRunActions();
 }
 
-void TfrmVexoIDE::Moved(long long step)
-{
-    // The log shows what the program had sent by then.
-    ShowMessagesUpTo(step);
-}
-
 void TfrmVexoIDE::Paused(const vexo::THalt& halt)
 {
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
     if (halt.reason == vexo::THaltReason::recordingEnd || halt.reason == vexo::THaltReason::recordingMismatch)
         statusBar()->showMessage(QString::fromStdString(halt.caption));
-    ShowRunState(&halt);
+    ShowRunState();
     UpdateRunActions();
-}
-
-void TfrmVexoIDE::Message(long long, const std::string& text)
-{
-    AddMessage(CutText(text, kMaxMessageBytes));
-}
-
-void TfrmVexoIDE::RunError(const vexo::TRunFault& error)
-{
-    AddError(QString("Fehler in Zeile %1: %2").arg(error.line + 1).arg(QString::fromStdString(error.text)),
-             error.line + 1);
 }
 
 void TfrmVexoIDE::Fault(const vexo::TRunFault& fault)
@@ -430,9 +298,6 @@ void TfrmVexoIDE::Fault(const vexo::TRunFault& fault)
     // stays in view (the end shows them), and the faulting line is marked.
     const int line = fault.line + 1;
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
-    eventHit.clear();
-    AddError(QString("Fehler in Zeile %1: %2").arg(line).arg(QString::fromStdString(fault.text)), line);
     if (line > 0) {
         GotoLine(line);
         redMarkedLine = line;
@@ -443,8 +308,6 @@ void TfrmVexoIDE::Fault(const vexo::TRunFault& fault)
 void TfrmVexoIDE::Ended(const vexo::TRunEnd& end)
 {
     driver->Halt();
-    HoldMessageLog(MemoLog, false);
-    eventHit.clear();
     debugPlugin->setCurrentLine(-1);
     debugPlugin->setFrameLine(-1);
     // The variables stay as they were at the end (the variable view shows them itself).

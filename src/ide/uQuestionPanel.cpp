@@ -547,6 +547,14 @@ void TQuestionPanel::AskMessageLine(const QPlainTextEdit* log, int block)
         refuse(QString::fromUtf8("In dieser Zeile steht keine Meldung."));
         return;
     }
+    if (MessageOfRow) {
+        const long long message = MessageOfRow(block);
+        if (message < 0)
+            refuse(QString::fromUtf8("In dieser Zeile steht keine Meldung des Programms."));
+        else
+            AskMessageOrigin(static_cast<std::size_t>(message));
+        return;
+    }
     long long after = doc->blockCount() - 1 - block;
     const std::deque<vexo::TRunMessage>& messages = session.Messages();
     std::size_t i = session.MessagesUpTo(session.Position());

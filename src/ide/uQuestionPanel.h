@@ -60,6 +60,9 @@ public:
     std::function<QString(int line)> AskExpression;
     // The column and row of a board cell; false when cancelled.
     std::function<bool(int& col, int& row)> AskCell;
+    // Which of the session's messages a row of the message log shows (-1: none); unset, the rows
+    // are counted back from the log's end.
+    std::function<long long(int row)> MessageOfRow;
     // A variable's name ("name" or "funktion.name"); empty when cancelled.
     std::function<QString()> AskVariableName;
 

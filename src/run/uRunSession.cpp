@@ -9,6 +9,10 @@
 #include "uValueLimits.h"
 #include "uVcSandbox.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vexo {
 
 namespace {
@@ -46,7 +50,10 @@ TRunSession::TRunSession() : clock(std::make_unique<TClock>(*this)), world(std::
         const long long step = StepUnderWay();
         if (ProgramRunning()) {
             messages.push_back({step, text.size() <= kMaxMessageBytes ? text : CutText(text, kMaxMessageBytes)});
-            if (messages.size() > kMessageHistory) messages.pop_front();
+            if (messages.size() > kMessageHistory) {
+                messages.pop_front();
+                ++messagesDropped;
+            }
         }
         report([&](TRunListener& l) { l.Message(step, text); });
     };
@@ -300,6 +307,7 @@ void TRunSession::closeRun() {
     keptFrames.clear();
     keptVars.clear();
     messages.clear();
+    messagesDropped = 0;
     updateEventHooks();
 }
 
@@ -345,7 +353,7 @@ bool TRunSession::begin() {
     };
     // Once the program is over its variables are released; what they held at its end stays in view.
     prog->OnEnding = [this](TProgram*) {
-        if (!replaying && !keepView) keepFaultView();
+        if (!replaying && !keepView) keepFaultView(false);
     };
     prog->OnStateChanged = [this](TProgram* p) {
         // The step that ended the program cannot be stood after.
@@ -396,13 +404,46 @@ void TRunSession::Abort(const std::string& text) {
     if (!ProgramRunning() || inSteps) return;
     resetStepDepth();
     faulted = true;
-    const TRunFault f{position, prog->CurrentLine(), text, false};
+    const TRunFault f{position, prog->CurrentLine(), text, true};
     lastFault = f;
-    keepFaultView();
+    keepFaultView(true);
     report([&f](TRunListener& l) { l.Fault(f); });
     prog->stop();
     prog->Finish();
+    releaseMemory();
     endRun(TEndKind::fault);
+}
+
+void TRunSession::keepFaultView(bool forMemory) {
+    // The calls as the fault met them; should even that fail for want of memory, the view is empty.
+    keepView = true;
+    auto cut = [forMemory](std::vector<TVarView>& vars) {
+        if (!forMemory) return;
+        for (TVarView& v : vars)
+            if (v.value.size() > kKeptValueBytes) v.value = CutText(v.value, kKeptValueBytes);
+    };
+    try {
+        keptFrames.clear();
+        keptVars.clear();
+        if (vm) vm->Frames(keptFrames);
+        for (TFrameView& f : keptFrames) cut(f.vars);
+        prog->Variables(keptVars);
+        cut(keptVars);
+    } catch (...) {
+        keptFrames.clear();
+        keptVars.clear();
+    }
+}
+
+void TRunSession::releaseMemory() {
+    // The program's values went with its end. Its history holds copies of them, and going back in
+    // it would need that memory again: it goes too, and the run is shown as it ended (the end then
+    // gives what the allocator kept of all that back to the system).
+    if (timeline) {
+        timeline.reset();
+        historyLimit = -1;
+        report([](TRunListener& l) { l.MarksChanged(); });
+    }
 }
 
 void TRunSession::endRun(TEndKind kind) {
@@ -410,6 +451,13 @@ void TRunSession::endRun(TEndKind kind) {
     end = {kind, position, prog ? prog->Return() : std::string()};
     setState(TRunState::ended);
     report([this](TRunListener& l) { l.Ended(end); });
+    // What the allocator kept of a run that ended for want of memory goes back once the front ends
+    // have let go of the values they showed.
+    if (kind == TEndKind::fault && lastFault.outOfMemory) {
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+    }
 }
 
 void TRunSession::resetStepDepth() {
@@ -556,11 +604,12 @@ long long TRunSession::runBatch(long long count) {
         faulted = true;
         const TRunFault f{StepUnderWay(), prog->CurrentLine(), FaultText(e), dynamic_cast<const std::bad_alloc*>(&e) != nullptr};
         lastFault = f;
-        keepFaultView();
+        keepFaultView(f.outOfMemory);
         mark(f.step, TMarkKind::error);
         report([&f](TRunListener& l) { l.Fault(f); });
         prog->stop();
         prog->Finish();
+        if (f.outOfMemory) releaseMemory();
     }
     inSteps = false;
     const long long done = batchDone;

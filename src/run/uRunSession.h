@@ -195,7 +195,8 @@ public:
     bool GoToStep(long long step);
     void Stop();
     // Ends the run between slices as a fault on the statement it stands on would, with `text` (a
-    // front end's limit, such as its memory budget): Fault, then Ended(fault).
+    // front end's limit on the memory a run takes): Fault, then Ended(fault). What the run held is
+    // given back at once, as after a fault for want of memory.
     void Abort(const std::string& text);
     // A key of the learner: before the next step. At an earlier step of the history it drops the
     // recorded future (ask KeyDropsFuture first).
@@ -236,7 +237,9 @@ public:
     // The compiled engine of the run (null on the tree), for tools that replay its history.
     const TCompiledEngine* CompiledEngine() const { return vm; }
     // The active calls, innermost first, the program last. Once the run is over (its end, an error,
-    // a fault, Stop): the calls and variables as they were when it ended, until the next start.
+    // a fault, Stop): the calls and variables as they were when it ended, until the next start;
+    // after a fault for want of memory (or Abort) a value longer than kKeptValueBytes is kept cut,
+    // with its length, the history goes, and the memory is given back to the system.
     void Frames(std::vector<TFrameView>& out) const;
     // The live variables, the program's first.
     void Variables(std::vector<TVarView>& out) const;
@@ -250,6 +253,11 @@ public:
     // The messages of the run with the step that sent each (the newest kMessageHistory).
     const std::deque<TRunMessage>& Messages() const { return messages; }
     static constexpr std::size_t kMessageHistory = 200000;
+    // Shorter than a front end shows a value (1000 bytes), so that the cut value shows whole.
+    static constexpr std::size_t kKeptValueBytes = 900;
+    // How many older messages of the run are no longer kept: Messages()[i] is the run's message
+    // number MessagesDropped() + i.
+    std::size_t MessagesDropped() const { return messagesDropped; }
     // A longer message is kept cut (the report still carries it whole).
     static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
     // How many of them were sent up to `step`.
@@ -309,7 +317,9 @@ private:
     void endPlayback();
     void resetStepDepth();
     void mark(long long step, TMarkKind kind);
-    void keepFaultView();
+    void keepFaultView(bool forMemory);
+    // After a fault for want of memory: the program's values go, and so does the memory they held.
+    void releaseMemory();
 
     // set-up
     std::vector<std::string> source;
@@ -353,6 +363,7 @@ private:
     std::uint32_t lastTick = 0;
     bool haveTick = false;
     std::deque<TRunMessage> messages;
+    std::size_t messagesDropped = 0;
     int stepDepth = -1;  // step over / out: halt once at most this many frames are active
     bool haltPending = false;
     bool haltValid = false;

@@ -159,19 +159,6 @@ bool TRunSession::goTo(long long step, THaltReason reason) {
     return ok;
 }
 
-void TRunSession::keepFaultView() {
-    // The calls as the fault met them; should even that fail for want of memory, the view is empty.
-    keepView = true;
-    try {
-        if (vm) vm->Frames(keptFrames);
-        else keptFrames.clear();
-        prog->Variables(keptVars);
-    } catch (...) {
-        keptFrames.clear();
-        keptVars.clear();
-    }
-}
-
 // ---- recordings -----------------------------------------------------------------------------------
 
 bool TRunSession::PlayRecording(const TRunRecord& r, std::string& why) {

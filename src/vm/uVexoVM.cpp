@@ -125,8 +125,11 @@ private:
 // ---- running ----------------------------------------------------------------------------------
 
 void TVm::clearAll() {
+    // The run is over: a text's buffer goes with it rather than waiting for a next run to reuse it
+    // (a program may have left texts of many MiB).
     for (std::size_t i = 0; i < img.slots.size(); ++i) {
         st.vals[i].clear();
+        std::string().swap(st.vals[i].s);
         st.vals[i].live = 0;
     }
     for (auto& o : st.order) o.clear();

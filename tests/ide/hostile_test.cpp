@@ -29,6 +29,7 @@
 #include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "uIniFile.h"
+#include "uMessageLog.h"
 #include "uVexoDebugSyneditPlugin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -174,6 +175,7 @@ private slots:
     void endlessRunStopsOnClick();
     void messageFlood();
     void messageLogLimits();
+    void messageRowsKnowTheirMessage();
     void filesThatAreNoText_data();
     void filesThatAreNoText();
     void hugeSource();
@@ -353,6 +355,46 @@ void HostileTest::messageLogLimits()
     w->AddMessage(QString(kLineChars + 250, 'x'));
     QCOMPARE(doc->lastBlock().text(), QString(kLineChars, 'x') + QString::fromUtf8(" … (250 weitere Zeichen)"));
     QCOMPARE(doc->blockCount(), kLogLines + 1);
+}
+
+void HostileTest::messageRowsKnowTheirMessage()
+{
+    // More messages than the log keeps: below the note, each row is the session's message it shows,
+    // live and again after going back in the history; a line of the window's own is none.
+    w->editor()->setText(QString("int i = 0;\n"
+                                 "while (i < %1)\n"
+                                 "  message(\"m\" + i);\n"
+                                 "  i = i + 1;\n"
+                                 "endwhile\n")
+                             .arg(kLogLines + 5));
+    w->SetSpeed(100);
+    w->action("AcStart")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 60000);
+    const vexo::TRunSession& run = w->Session();
+    TMessageLog* messages = w->MessageLog();
+    auto rowsMatch = [&](int rows) {
+        QTextDocument* doc = log()->document();
+        for (int row = 1; row < rows; ++row) {
+            const long long m = messages->MessageAt(row);
+            if (m < 0 || doc->findBlockByNumber(row).text().toStdString() != run.Messages()[m].text)
+                return false;
+        }
+        return true;
+    };
+    QCOMPARE(messages->MessageAt(0), -1LL);
+    QCOMPARE(messages->MessageAt(1), 5LL);
+    QCOMPARE(messages->MessageAt(kLogLines), static_cast<long long>(kLogLines + 4));
+    QCOMPARE(messages->MessageAt(kLogLines + 1), -1LL);
+    QVERIFY(rowsMatch(kLogLines + 1));
+    // Back to the step that sent message 7000: the rows are those up to it.
+    const long long step = run.Messages()[7000].step;
+    QVERIFY(w->Session().GoToStep(step));
+    QCOMPARE(messages->MessageAt(0), 0LL);
+    QCOMPARE(messages->MessageAt(7000), 7000LL);
+    QCOMPARE(messages->MessageAt(7001), -1LL);
+    QVERIFY(rowsMatch(7001));
+    w->AddMessage("eigen");
+    QCOMPARE(messages->MessageAt(7001), -1LL);
 }
 
 void HostileTest::filesThatAreNoText_data()

@@ -89,20 +89,30 @@ void MemoryTest::endsWithItsMessage_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("error");
-    QTest::newRow("Text verdoppelt") << QString(kDoubling) << "Fehler in Zeile 4: Text zu lang: mehr als 64 MiB";
+    // Whether the memory the program took is given back once it has ended.
+    QTest::addColumn<bool>("released");
+    QTest::newRow("Text verdoppelt") << QString(kDoubling) << "Fehler in Zeile 4: Text zu lang: mehr als 64 MiB"
+                                     << false;
     // Looked at between slices of statements: the line is whichever comes next in the endless loop.
     QTest::newRow("viele lange Texte")
         << QString(kManyTexts)
-        << ": Speichergrenze erreicht: das Programm belegt mehr als 64 MiB Speicher und wurde beendet.";
+        << ": Speichergrenze erreicht: das Programm belegt mehr als 64 MiB Speicher und wurde beendet." << true;
 }
 
 void MemoryTest::endsWithItsMessage()
 {
     QFETCH(QString, source);
     QFETCH(QString, error);
+    QFETCH(bool, released);
     w->editor()->setText(source);
+    const std::size_t before = vexo::ResidentBytes();
     w->action("AcStart")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 60000);
+    // Right after the end the window is back below its budget, the values it shows cut.
+    const std::size_t after = vexo::ResidentBytes();
+    if (released)
+        QVERIFY2(after < before + vexo::RunMemoryBudget(),
+                 qPrintable(QString("%1 MiB vorher, %2 MiB nachher").arg(before >> 20).arg(after >> 20)));
     auto* errors = w->findChild<QListWidget*>("lBoxErrors");
     QVERIFY(errors);
     QCOMPARE(errors->count(), 1);

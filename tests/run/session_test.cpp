@@ -443,6 +443,56 @@ TEST(Session, VariablesStayAtEveryEnd) {
         for (int c = 0; c < 10; ++c) EXPECT_FALSE(f.s.Game().Stone.isStone(c, r));
 }
 
+// A front end that ends a run for the memory it took keeps the names and frames in view, but not the
+// long values: they are cut, with their length, and the history that holds copies of them is gone.
+// Stop keeps both.
+TEST(Session, MemoryLimitKeepsNamesNotLongValues) {
+    const char* const code =
+        "string a = \"abcd\";\n"
+        "int i = 0;\n"
+        "while (i < 14)\n"
+        "   a = a + a;\n"
+        "   i = i + 1;\n"
+        "endwhile\n"
+        "string b = a;\n"
+        "while (true)\n"
+        "   i = i + 1;\n"
+        "endwhile\n";
+    for (TEngineKind engine : {TEngineKind::vm, TEngineKind::tree}) {
+        SCOPED_TRACE(engine == TEngineKind::vm ? "vm" : "tree");
+        std::string whole;
+        for (bool abort : {false, true}) {
+            TFixture f(code, engine);
+            ASSERT_TRUE(f.s.Start());
+            for (int i = 0; i < 20; ++i) f.s.RunSlice(256);
+            ASSERT_TRUE(f.s.ProgramRunning());
+            if (abort) f.s.Abort("Speichergrenze erreicht");
+            else f.s.Stop();
+            ASSERT_EQ(f.log.ends.size(), 1u);
+            EXPECT_EQ(f.log.ends[0].kind, abort ? TEndKind::fault : TEndKind::stopped);
+            // Only the compiled engine keeps a history.
+            EXPECT_EQ(f.s.HistoryLast() >= 0, engine == TEngineKind::vm && !abort);
+            EXPECT_EQ(f.s.StepBackTarget() >= 0, engine == TEngineKind::vm && !abort);
+            const std::string a = f.value("a");
+            if (!abort) {
+                whole = a;
+                ASSERT_GE(whole.size(), std::size_t{4} << 14);
+            } else {
+                EXPECT_EQ(a, whole.substr(0, TRunSession::kKeptValueBytes) + " … (" + std::to_string(whole.size()) +
+                                 " Bytes insgesamt)");
+            }
+            EXPECT_EQ(f.value("b"), a);
+            EXPECT_NE(f.value("i"), "-");
+            std::vector<TFrameView> frames;
+            f.s.Frames(frames);
+            ASSERT_FALSE(frames.empty());
+            std::vector<std::string> names;
+            for (const TVarView& v : frames.back().vars) names.push_back(v.name);
+            EXPECT_EQ(names, (std::vector<std::string>{"a", "i", "b"}));
+        }
+    }
+}
+
 TEST(Session, BackAndForthShowWhatTheLiveRunShowed) {
     TFixture f(kClockGame);
     const int steps = 120;
