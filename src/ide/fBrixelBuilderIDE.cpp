@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include "uFonts.h"
 #include "uHelperForm.h"
 #include "uIcons.h"
+#include "uQuestionPanel.h"
 #include "uUpdateCheck.h"
 #include "uVcSandbox.h"
 
@@ -230,6 +232,29 @@ void TfrmBrixelBuilderIDE::createGameView()
     };
     for (const auto& [widget, name] : spoken)
         widget->setAccessibleName(name);
+
+    // Questions about the past: a cell of the board, a score display (by key: the "Frage" menu).
+    dg->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dg, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const QPoint cell = dg->MouseCoord(p);
+        if (cell.x() < 0 || cell.y() < 0)
+            return;
+        QMenu menu;
+        menu.addAction(QString::fromUtf8("Woher kommt diese Zelle?"), this,
+                       [this, cell] { Questions()->AskCellOrigin(cell.x(), cell.y()); });
+        menu.exec(dg->mapToGlobal(p));
+    });
+    const QList<QPair<QLabel*, vexo::TScoreKind>> scores = {
+        {LLevel, vexo::TScoreKind::level}, {LPunkte, vexo::TScoreKind::points}, {LReihen, vexo::TScoreKind::rows}};
+    for (const auto& [label, kind] : scores) {
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(label, &QWidget::customContextMenuRequested, this, [this, label, kind](const QPoint& p) {
+            QMenu menu;
+            menu.addAction(QString::fromUtf8("Woher kommt dieser Wert?"), this,
+                           [this, kind] { Questions()->AskScoreOrigin(kind); });
+            menu.exec(label->mapToGlobal(p));
+        });
+    }
 
     dg->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool selected) {
         const vexo::TSandboxBrixel* sb = game();

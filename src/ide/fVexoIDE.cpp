@@ -128,6 +128,7 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
     session->Subscribe(this);
     createMenus();
     InstallTaskPage(this, PctrlMsg, tsErrors, menuProgram, [this] { return CodeLines(); });
+    setupQuestions();
     setupEditor();
     // The options' key handling is attached first: the completion pop-ups see keys before it.
     setupEditorOptions();
@@ -743,7 +744,7 @@ void TfrmVexoIDE::setupEditor()
     connect(ed, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { ShowCaretPosition(); });
     ed->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ed, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupBreaks->popup(MemoCode->mapToGlobal(p)); });
+            [this](const QPoint& p) { EditorContextMenu(p); });
     ed->installEventFilter(this);
     ed->viewport()->installEventFilter(this);
     // The window's shortcuts win over the editor's own key bindings (Ctrl+L would cut a line,

@@ -54,6 +54,7 @@ class TTimelinePanel;
 class TRunDriver;
 class TTimelineBar;
 class TVarPanel;
+class TQuestionPanel;
 
 namespace vexo {
 class TProgram;
@@ -219,6 +220,8 @@ public:
     TMessageLog* MessageLog() const { return messageLog; }
     const vexo::TProgram* program() const { return session->Program(); }
     TVexoDebugSyneditPlugin* plugin() const { return debugPlugin; }
+    // The questions about the run's past and the message points.
+    TQuestionPanel* Questions() const { return questions; }
     QsciScintilla* editor() const { return MemoCode; }
     // Whether the program runs on (rather than pausing between statements).
     bool runFlag() const { return session->State() == vexo::TRunState::running; }
@@ -252,6 +255,13 @@ protected:
     void ReleaseProgram();
 
     // ---- editor features, each attached in a file of its own ----
+    // Questions about the run's past and message points (fVexoIDEQuestions.cpp); the editor's
+    // context menu with them.
+    void setupQuestions();
+    void EditorContextMenu(const QPoint& p);
+    TQuestionPanel* questions = nullptr;
+    QWidget* tsAsk = nullptr;
+    QWidget* tsPoints = nullptr;
     // Search and replace (fVexoIDESearch.cpp).
     void setupSearch();
     // Enables the search commands; called from UpdateRunActions.

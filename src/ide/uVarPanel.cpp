@@ -235,3 +235,20 @@ void TVarPanel::HeadingClicked(int row, bool fold)
         MarkFrameLine(line);
 }
 
+
+QString TVarPanel::QuestionName(int row) const
+{
+    QTreeWidgetItem* item = view->topLevelItem(row);
+    if (!item || !item->data(0, kFrameKeyRole).toString().isEmpty() || item->data(0, kReturnRole).toBool() ||
+        item->text(0) == "Return")
+        return QString();
+    // The frame is the nearest heading above; its key is "depth|function" (no function: the program).
+    for (int i = row - 1; i >= 0; --i) {
+        const QString key = view->topLevelItem(i)->data(0, kFrameKeyRole).toString();
+        if (key.isEmpty())
+            continue;
+        const QString function = key.section('|', 1);
+        return function.isEmpty() ? item->text(0) : function + "." + item->text(0);
+    }
+    return item->text(0);
+}

@@ -31,6 +31,9 @@ public:
     // A variable's row scrolled into view and selected (the one the last step changed, where the
     // name stands in several frames).
     void ShowVariable(const QString& name);
+    // The name a question about the variable of `row` asks for: "name" in the program,
+    // "funktion.name" in a function's frame; empty for a heading or the program's return value.
+    QString QuestionName(int row) const;
     // A heading at `row` marks its frame's line; `fold` folds or unfolds the frame.
     void HeadingClicked(int row, bool fold);
 

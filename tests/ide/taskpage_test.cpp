@@ -102,7 +102,7 @@ void TaskPageTest::pageBesideErrorsAndMenuCommand()
     QStringList tabs;
     for (int i = 0; i < pc->count(); ++i)
         tabs << pc->tabText(i);
-    QCOMPARE(tabs, (QStringList{"Meldungen", "Fehler", "Aufgabe", "Haltepunkte", "Anhalten bei"}));
+    QCOMPARE(tabs, (QStringList{"Meldungen", "Fehler", "Aufgabe", "Haltepunkte", "Anhalten bei", "Fragen", "Meldepunkte"}));
     QCOMPARE(pc->widget(2)->objectName(), QString("tsTask"));
 
     QMenu* program = nullptr;
