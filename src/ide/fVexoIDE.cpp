@@ -49,6 +49,7 @@
 #include "uTaskPage.h"
 #include "uTextCodec.h"
 #include "uTickCount.h"
+#include "uAccess.h"
 #include "uTimelineBar.h"
 #include "uVarPanel.h"
 #include "uVcTypes.h"
@@ -117,6 +118,8 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
         ReloadSandBox();
         UpdateTimelineBar();
     };
+    // Before the first control gets its name: naming it makes the interface a screen reader reads.
+    InstallValueLabels();
     createActions();
     createLayout();
     createMenus();
@@ -834,7 +837,7 @@ void TfrmVexoIDE::FormCreate()
     debugPlugin->OnFormSpecialLineColor = [this](int line, bool& special, QColor& fore, QColor& back) {
         if (line == redMarkedLine) {
             special = true;
-            back = QColor(255, 0, 0);
+            back = ErrorLineBack();
             fore = QColor(255, 255, 255);
         }
     };
@@ -849,6 +852,7 @@ void TfrmVexoIDE::FormCreate()
     });
     SetSpeed(100);
     UpdateRunActions();
+    setupAccess();
     UpdateCaretStatus();
     UpdateCompletionList();
 }
