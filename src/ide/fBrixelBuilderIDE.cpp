@@ -215,8 +215,9 @@ void TfrmBrixelBuilderIDE::createGameView()
     LAnsage->setObjectName("LAnsage");
     LAnsage->setWordWrap(true);
     LAnsage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    il->addWidget(LAnsage);
-    il->addStretch(1);
+    // It takes the room left below the keys and never pushes the controls above together.
+    LAnsage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    il->addWidget(LAnsage, 1);
     // Wide enough for its longest caption in whatever font stands in for Tahoma.
     pnInput->setFixedWidth(std::max(91, pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + 10));
     gl->addWidget(pnInput);
@@ -295,16 +296,17 @@ void TfrmBrixelBuilderIDE::ZoomSandBoxView(double factor)
 {
     if (!pnInput)
         return;
-    // The game view's design sizes, scaled: fonts, the values' boxes, the preview, the keys.
+    // The game view's design sizes, scaled: fonts, the values' boxes, the keys (the preview keeps
+    // its four cells of 20 pixels: the room goes to the board). Beyond
+    // a quarter more they would push the variables out of the column; the board itself
+    // grows with the column anyway.
+    factor = std::min(factor, 1.25);
     auto scaled = [factor](int v) { return qRound(v * factor); };
     QFont f = Tahoma11();
     f.setPixelSize(scaled(f.pixelSize()));
     pnInput->setFont(f);
     for (QLabel* l : {LLevel, LPunkte, LReihen})
         l->setFixedSize(scaled(73), std::max(scaled(14), l->fontMetrics().height() + 1));
-    dgVorschau->setFixedSize(scaled(80), scaled(80));
-    dgVorschau->setDefaultColWidth(scaled(20));
-    dgVorschau->setDefaultRowHeight(scaled(20));
     for (const char* name : {"BtRotate", "BtLeft", "BtDown", "BtRight"})
         if (auto* b = findChild<QToolButton*>(name)) {
             b->setFixedSize(scaled(23), scaled(22));
@@ -324,6 +326,8 @@ void TfrmBrixelBuilderIDE::ZoomSandBoxView(double factor)
         names->setFixedWidth(std::max(scaled(81), fm.horizontalAdvance("kLast   = ") + 8));
     if (auto* desc = pnSystem->findChild<QListWidget*>("lBoxSysVarsDesc"))
         desc->setFixedWidth(std::max(scaled(193), fm.horizontalAdvance("Anzahl Millisekunden") + 8));
+    // Room for the longest value the game reports ("kRotate", a clock of seven digits).
+    LBoxSysVars->setMinimumWidth(fm.horizontalAdvance("kRotate  ") + 8);
     pnSystem->setFixedHeight(std::max(scaled(83), 6 * rowHeight + 5));
     PnGridResize();
 }

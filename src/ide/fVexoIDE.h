@@ -515,6 +515,8 @@ protected:
 
 private:
     void ApplyZoom();
+    // Widens the left column to what its content needs; called after a zoom and the saved sizes.
+    void FitLeftColumn();
     void ThemeEditor();
     void DefineMarkSymbols();
     void ShowLineMarks();

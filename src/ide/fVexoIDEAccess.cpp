@@ -7,13 +7,18 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSlider>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -213,6 +218,38 @@ void TfrmVexoIDE::ApplyZoom()
     ZoomSandBoxView(factor);
     MemoCode->setMarginWidth(kMarksMargin, qRound(14 * std::max(1.0, factor)));
     DefineMarkSymbols();
+    // Once the layouts have taken the new sizes.
+    QTimer::singleShot(50, this, [this] { FitLeftColumn(); });
+}
+
+void TfrmVexoIDE::FitLeftColumn()
+{
+    // A zoomed game view widens the left column rather than being cut at its right edge; it may
+    // still scroll up and down, as on a small screen.
+    auto* scroll = PnLeft->findChild<QScrollArea*>("ScrollLeft");
+    if (!scroll || !scroll->widget())
+        return;
+    // The game view keeps the height its controls need; the variables below give way (and the
+    // column scrolls when they cannot).
+    for (QWidget* w : PnModule->findChildren<QWidget*>())
+        if (w->layout())
+            w->layout()->activate();
+    QList<int> rows = SplitterModule->sizes();
+    const int high = PnModule->minimumSizeHint().height();
+    if (rows.size() == 2 && rows[0] < high) {
+        rows[1] = std::max(0, rows[1] - (high - rows[0]));
+        rows[0] = high;
+        SplitterModule->setSizes(rows);
+    }
+    const int need = scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 2;
+    QList<int> sizes = SplitterLeft->sizes();
+    if (sizes.size() != 2 || sizes[0] >= need)
+        return;
+    const int total = sizes[0] + sizes[1];
+    // The editor keeps at least a third of the window.
+    sizes[0] = std::min(need, total * 2 / 3);
+    sizes[1] = total - sizes[0];
+    SplitterLeft->setSizes(sizes);
 }
 
 // ---- high contrast ---------------------------------------------------------------------------------
@@ -414,7 +451,6 @@ void TfrmVexoIDE::Announce(const QString& text)
     lastAnnouncement = text;
     QAccessibleEvent alert(MemoCode, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-    statusBar()->showMessage(text, 5000);
 }
 
 // ---- keyboard --------------------------------------------------------------------------------------

@@ -657,6 +657,7 @@ void TfrmVexoIDE::ApplyPanelSizes()
     place(SplitterLeft, 0, pendingPanels[0]);
     place(SplitterModule, 0, pendingPanels[1]);
     place(SplitterMessages, 1, pendingPanels[2]);
+    FitLeftColumn();
 }
 
 bool TfrmVexoIDE::WriteSettings()

@@ -268,7 +268,8 @@ void AccessTest::zoomStepsTogetherAndPersists()
     QCOMPARE(w->ZoomPercent(), 200);
     QCOMPARE(Size(log->font()), logSize * 2);
     QCOMPARE(Size(vars->font()), varSize * 2);
-    QCOMPARE(punkte->width(), punkteWidth * 2);
+    // The game view's controls grow by a quarter at most; the board takes the rest of the room.
+    QCOMPARE(punkte->width(), qRound(punkteWidth * 1.25));
     // The keys: Ctrl+Minus one step down, Ctrl+0 back, Ctrl+Plus one step up.
     w->editor()->setFocus();
     QTest::keyClick(w->editor(), Qt::Key_Minus, Qt::ControlModifier);
