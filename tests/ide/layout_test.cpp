@@ -343,7 +343,7 @@ void LayoutTest::zoomedForTheProjectorFits()
         QTRY_VERIFY2(c && c->isVisible() && Unclipped(c, w), name);
     }
     // The left column is wide enough for the zoomed game view: nothing to scroll sideways.
-    QCOMPARE(w->findChild<QScrollArea*>("ScrollLeft")->horizontalScrollBar()->maximum(), 0);
+    QTRY_COMPARE(w->findChild<QScrollArea*>("ScrollLeft")->horizontalScrollBar()->maximum(), 0);
     QVERIFY2(w->board()->width() >= 100 && w->board()->height() >= 150,
              qPrintable(QString("%1x%2").arg(w->board()->width()).arg(w->board()->height())));
     QVERIFY2(w->editor()->height() >= 120, qPrintable(QString::number(w->editor()->height())));
