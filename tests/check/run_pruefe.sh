@@ -5,12 +5,7 @@ set -u
 vexo=$1
 root=$2
 klasse=$root/tests/check/klasse
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-pass=0
-fail=0
-ok() { pass=$((pass + 1)); }
-bad() { fail=$((fail + 1)); echo "FEHLER: $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../cli/lib.sh"
 
 "$vexo" pruefe "$klasse/zaehlen.aufgabe" "$klasse/abgaben/anna.vc" > "$work/out" 2> "$work/err"
 code=$?
@@ -84,5 +79,4 @@ printf 'Aufgabe: t\nVorlage: weg.vc\nFall: a\n' > "$work/ohne-vorlage.aufgabe"
 "$vexo" pruefe "$root/examples/aufgaben/brixel.aufgabe" "$root/examples/brixel.bxc" > "$work/out"
 [ $? == 0 ] && ok || { bad "Beispiel brixel"; cat "$work/out"; }
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+finish

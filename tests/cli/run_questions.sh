@@ -4,37 +4,7 @@
 # status 2 and nothing on standard output.
 set -u
 vexo=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-pass=0
-fail=0
-
-# expect NAME WANTED_EXIT WANTED_OUTPUT COMMAND...: compares exit status and standard output.
-expect() {
-  local name=$1 wantExit=$2 wantOut=$3
-  shift 3
-  local out code
-  out=$("$@" 2>"$work/stderr")
-  code=$?
-  if [ "$code" == "$wantExit" ] && [ "$out" == "$wantOut" ]; then
-    pass=$((pass + 1))
-  else
-    fail=$((fail + 1))
-    echo "FEHLER: $name: Rückgabewert $code, erwartet $wantExit"
-    diff <(printf '%s\n' "$wantOut") <(printf '%s\n' "$out") | head -n 10 | sed 's/^/  /'
-  fi
-}
-
-# expect_refusal NAME MESSAGE COMMAND...: status 2, nothing on standard output, MESSAGE on standard error.
-expect_refusal() {
-  local name=$1 message=$2
-  shift 2
-  expect "$name" 2 "" "$@"
-  if ! grep -qF -- "$message" "$work/stderr"; then
-    fail=$((fail + 1))
-    echo "FEHLER: $name: Meldung \"$message\" fehlt, stattdessen: $(cat "$work/stderr")"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # A value passed through two functions and a loop, and a condition that never holds.
 cat > "$work/wert.vc" <<'VC'
@@ -138,5 +108,4 @@ expect_refusal "fremde Aufzeichnung" "nicht abspielbar" "$vexo" run --replay "$w
 printf 'int x = ;\n' > "$work/parse.vc"
 expect "Parserfehler" 1 "$("$vexo" run "$work/parse.vc")" "$vexo" run --woher x@1 "$work/parse.vc"
 
-echo "$pass bestanden, $fail fehlgeschlagen"
-[ "$fail" -eq 0 ]
+finish

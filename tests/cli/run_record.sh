@@ -6,12 +6,7 @@ set -u
 vexo=$1
 root=$2
 examples=$root/examples
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-pass=0
-fail=0
-ok() { pass=$((pass + 1)); }
-bad() { fail=$((fail + 1)); echo "FEHLER: $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Programs whose output depends on the wall clock and the unseeded generator, so that only a
 # faithful replay can repeat it.
@@ -142,5 +137,4 @@ usage "--record auf das Programm" run --record "$work/keep.vc" "$work/keep.vc"
 if cmp -s "$work/loop.vc" "$work/keep.vc"; then ok; else bad "das Programm wurde überschrieben"; fi
 if "$vexo" --help | grep -q -- "--record REC" && "$vexo" --help | grep -q -- "--replay REC"; then ok; else bad "--help nennt --record und --replay nicht"; fi
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+finish

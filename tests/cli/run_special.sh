@@ -3,26 +3,7 @@
 # and sources of extreme size and nesting, which must end with exit status 0 or 1, never a crash.
 set -u
 vexo=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-pass=0
-fail=0
-
-# expect NAME WANTED_EXIT WANTED_OUTPUT COMMAND...: compares exit status and standard output.
-expect() {
-  local name=$1 wantExit=$2 wantOut=$3
-  shift 3
-  local out code
-  out=$("$@" 2>"$work/stderr")
-  code=$?
-  if [ "$code" == "$wantExit" ] && [ "$out" == "$wantOut" ]; then
-    pass=$((pass + 1))
-  else
-    fail=$((fail + 1))
-    echo "FEHLER: $name: Rückgabewert $code, erwartet $wantExit"
-    diff <(printf '%s\n' "$wantOut") <(printf '%s\n' "$out") | head -n 10 | sed 's/^/  /'
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Usage errors go to standard error with status 2; the help is German and complete.
 echo 'message("x");' > "$work/ok.vc"
@@ -157,5 +138,4 @@ Warnung: Zeile 2 : while ohne endwhile
 expect "--code mit --trace" 2 "" "$vexo" run --code --trace "$work/code.vc"
 expect "--code mit --engine" 2 "" "$vexo" run --engine=baum --code "$work/code.vc"
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+finish

@@ -11,18 +11,12 @@
 #include "uMessagePoints.h"
 #include "uRunQueries.h"
 #include "uRunSession.h"
+#include "uTextCodec.h"
 #include "uVcSandbox.h"
 
 using namespace vexo;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 // A run to its end with a snapshot every `spacing` steps, and the questions on it.
 struct TAsked {
@@ -33,7 +27,7 @@ struct TAsked {
         s.SetSeed(3);
         s.SetClock([](long long step) { return static_cast<std::uint32_t>(step / 20); });
         s.SetHistory(true, std::size_t{24} << 20, spacing);
-        s.SetSource(Lines(code));
+        s.SetSource(SplitLines(code));
         EXPECT_TRUE(s.Start());
         while (s.State() == TRunState::running && s.Position() < steps) s.RunSlice(std::min(1000LL, steps - s.Position()));
         if (s.State() == TRunState::running) s.Pause();
@@ -102,13 +96,6 @@ int b = 2;
 tausche(ref a, ref b);
 a = a + 0;
 )";
-
-// Each line without its step: the steps are checked where the case says them.
-std::vector<std::string> WithoutSteps(const std::vector<std::string>& chain) {
-    std::vector<std::string> out;
-    for (const std::string& l : chain) out.push_back(l.substr(l.find(", Zeile") + 2));
-    return out;
-}
 
 TEST(Queries, RefParametersWriteBackAtTheCallsEnd) {
     TAsked a(kSwap, 2);
@@ -212,7 +199,9 @@ TEST(Queries, BoardCellsAndScores) {
             EXPECT_EQ(o.before, clWhite);
             EXPECT_NE(o.after, clWhite);
         }
-        if (o.cause == TCellCause::rowDeleted) EXPECT_EQ(o.deletedRow, 5) << where;
+        if (o.cause == TCellCause::rowDeleted) {
+            EXPECT_EQ(o.deletedRow, 5) << where;
+        }
     }
     TCellOrigin o;
     EXPECT_FALSE(a.q.CellOrigin(4, 0, a.last(), o, why));

@@ -8,19 +8,13 @@
 
 #include "uRunRecord.h"
 #include "uRunSession.h"
+#include "uTextCodec.h"
 #include "uValueChanges.h"
 #include "uVcSandbox.h"
 
 using namespace vexo;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 // What a front end learns from the reports.
 struct TLog final : TRunListener {
@@ -49,7 +43,7 @@ struct TFixture {
         s.SetEngine(engine);
         s.SetSeed(3);
         s.SetClock([this](long long) { return now += 7; });
-        s.SetSource(Lines(code));
+        s.SetSource(SplitLines(code));
     }
     // The front end's timer: slices until the run halts or ends.
     void runOn(long long slice = 256) {
@@ -170,7 +164,7 @@ TEST(Session, StartPauseAndGoOnToTheEnd) {
     EXPECT_EQ(f.log.messages.size(), 1000u);
     EXPECT_EQ(f.s.CurrentLine(), -1);
     // A text that does not parse starts nothing and says why.
-    f.s.SetSource(Lines("int i = ;"));
+    f.s.SetSource(SplitLines("int i = ;"));
     EXPECT_FALSE(f.s.Start());
     EXPECT_EQ(f.s.State(), TRunState::idle);
     EXPECT_FALSE(f.s.Errors().empty());
@@ -441,7 +435,7 @@ TEST(Session, VariablesStayAtEveryEnd) {
     f.s.Start();
     f.runOn();
     ASSERT_TRUE(f.s.Game().Stone.getStone() != 0 || f.s.GameValues().zTicks != 0);
-    f.s.SetSource(Lines("int a = 1;\n"));
+    f.s.SetSource(SplitLines("int a = 1;\n"));
     EXPECT_EQ(f.s.Program(), nullptr);
     f.s.ClearWorld();
     EXPECT_EQ(f.s.GameValues().zTicks, 0);
@@ -534,7 +528,7 @@ TEST(Session, RecordingRepeatsTheRun) {
         std::string why;
         ASSERT_TRUE(played.s.PlayRecording(back, why)) << why;
         EXPECT_TRUE(played.s.Playing());
-        EXPECT_EQ(played.s.Source(), Lines(kClockGame));
+        EXPECT_EQ(played.s.Source(), SplitLines(kClockGame));
         EXPECT_EQ(played.view(), seen[0]);
         for (std::size_t i = 1; i < seen.size(); ++i) {
             EXPECT_EQ(played.s.PressKey(kRight), TKeyOutcome::ignoredWhilePlaying);
@@ -582,7 +576,7 @@ TEST(Session, PlayingGoneBackInGoesOnFromTheRecording) {
 // playing at once, says why, and the run goes on live; one without readings is refused.
 TEST(Session, RecordingThatDoesNotFitEndsPlaying) {
     TRunRecord r;
-    r.source = Lines("int a = zTicks();\nint b = zTicks();\nint c = zTicks();\n");
+    r.source = SplitLines("int a = zTicks();\nint b = zTicks();\nint c = zTicks();\n");
     r.inputs.ticks = {{50, 2}};  // the start mark and one reading
     r.steps = 3;
     TFixture f("");

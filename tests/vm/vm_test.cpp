@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "uHeadlessRun.h"
+#include "uTextCodec.h"
 #include "uTickCount.h"
 #include "uVcSandbox.h"
 #include "uVexoParser.h"
@@ -18,13 +19,6 @@
 using namespace vexo;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 // A parsed program in its own sandbox, on the tree or compiled.
 struct TRun {
@@ -38,7 +32,7 @@ struct TRun {
         sandbox.init(10, 16);
         sandbox.AddFunctions(prog);
         TMessageLines errors, warnings;
-        EXPECT_TRUE(ParseProgram(Lines(source), prog, errors, warnings)) << (errors.empty() ? "" : errors[0].text);
+        EXPECT_TRUE(ParseProgram(SplitLines(source), prog, errors, warnings)) << (errors.empty() ? "" : errors[0].text);
         if (compiled) {
             vm = UseCompiledEngine(prog);
             EXPECT_NE(vm, nullptr);
@@ -247,7 +241,7 @@ TEST(StopOnEvent, EndsTheRunAfterTheStatementThatCausedIt) {
             o.engine = engine;
             o.stopOn = {c.event};
             std::vector<std::string> out;
-            TRunOutcome r = RunSource(Lines(game), o, [&](const std::string& l) {
+            TRunOutcome r = RunSource(SplitLines(game), o, [&](const std::string& l) {
                 out.push_back(l);
                 return true;
             });
