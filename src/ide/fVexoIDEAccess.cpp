@@ -124,7 +124,7 @@ void TfrmVexoIDE::setupAccess()
     AcHighContrast->setCheckable(true);
     connect(AcHighContrast, &QAction::toggled, this, [this](bool on) { SetHighContrast(on); });
     addAction(AcHighContrast);
-    AcSpeakEvents = new QAction(QString::fromUtf8("Spielereignisse in „Meldungen“ schreiben"), this);
+    AcSpeakEvents = new QAction(QString::fromUtf8("Spiel&ereignisse in „Meldungen“ schreiben"), this);
     AcSpeakEvents->setObjectName("AcSpeakEvents");
     AcSpeakEvents->setCheckable(true);
     addAction(AcSpeakEvents);
@@ -226,8 +226,9 @@ void TfrmVexoIDE::FitLeftColumn()
 {
     // A zoomed game view widens the left column rather than being cut at its right edge; it may
     // still scroll up and down, as on a small screen.
+    // At the design size the learner's own column width stands, and the column scrolls as before.
     auto* scroll = PnLeft->findChild<QScrollArea*>("ScrollLeft");
-    if (!scroll || !scroll->widget())
+    if (!scroll || !scroll->widget() || ZoomPercent() <= 100)
         return;
     // The game view keeps the height its controls need; the variables below give way (and the
     // column scrolls when they cannot).

@@ -209,13 +209,15 @@ void AccessTest::gameEventsAreAnnounced()
     QVERIFY(!w->findChild<QPlainTextEdit*>("MemoLog")->toPlainText().contains("Spiel zu Ende"));
 
     // Space on the board reads the row under the falling stone.
+    // With this seed the stone that falls is a T, which stands above the floor.
     setCode(kGame);
+    w->Session().SetSeed(7);
     w->MemoCodeGutterClick(10);
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->runFlag());
     w->board()->setFocus();
     QTest::keyClick(w->board(), Qt::Key_Space);
-    QVERIFY2(w->LastAnnouncement().startsWith("Unter dem Stein: Zeile "), qPrintable(w->LastAnnouncement()));
+    QTRY_VERIFY2(w->LastAnnouncement().startsWith("Unter dem Stein: Zeile "), qPrintable(w->LastAnnouncement()));
     QCOMPARE(Said(ansage, QAccessible::Description), w->LastAnnouncement());
 }
 
@@ -226,16 +228,16 @@ void AccessTest::pausedLineIsDescribedAndSaid()
     w->MemoCodeGutterClick(4);
     w->action("AcStart")->trigger();
     QTRY_VERIFY(!w->runFlag());
-    QCOMPARE(Said(w->editor(), QAccessible::Description), QString::fromUtf8("Zeile 4: nächste Anweisung, Haltepunkt"));
-    QCOMPARE(w->LastAnnouncement(), QString::fromUtf8("Zeile 4: nächste Anweisung, Haltepunkt – int i = 0;"));
+    QTRY_COMPARE(Said(w->editor(), QAccessible::Description), QString::fromUtf8("Zeile 4: nächste Anweisung, Haltepunkt"));
+    QTRY_COMPARE(w->LastAnnouncement(), QString::fromUtf8("Zeile 4: nächste Anweisung, Haltepunkt – int i = 0;"));
     // The board is told at once when paused.
     QVERIFY(Said(w->board(), QAccessible::Description).contains("Fallender Stein: "));
     w->action("AcStep")->trigger();
     QTRY_COMPARE(w->plugin()->CurrentLine(), 5);
-    QCOMPARE(w->LastAnnouncement(), QString::fromUtf8("Zeile 5: nächste Anweisung – while (i < 4)"));
+    QTRY_COMPARE(w->LastAnnouncement(), QString::fromUtf8("Zeile 5: nächste Anweisung – while (i < 4)"));
     w->action("AcStepBack")->trigger();
     QTRY_COMPARE(w->plugin()->CurrentLine(), 4);
-    QVERIFY2(w->LastAnnouncement().endsWith("int i = 0;"), qPrintable(w->LastAnnouncement()));
+    QTRY_VERIFY2(w->LastAnnouncement().endsWith("int i = 0;"), qPrintable(w->LastAnnouncement()));
     // A line without marks is just its number.
     QCOMPARE(w->LineDescription(1), QString("Zeile 1"));
 }
