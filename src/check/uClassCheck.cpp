@@ -68,7 +68,7 @@ void writeAll(int fd, const std::string& data) {
 
 // Why a child that left a case unfinished ended.
 std::string endReason(int status, bool timedOut, bool flooded, const TCheckLimits& limits) {
-    if (timedOut) return "Zeitgrenze von " + std::to_string(limits.caseSeconds) + " s überschritten";
+    if (timedOut) return TimeLimitReason(limits);
     if (flooded) return "zu viel Ausgabe";
     if (WIFSIGNALED(status)) {
         int sig = WTERMSIG(status);

@@ -155,11 +155,24 @@ TRunOptions CaseOptions(const TTaskCase& c, const TCheckLimits& limits) {
     return o;
 }
 
-TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, const TCheckLimits& limits) {
+std::string TimeLimitReason(const TCheckLimits& limits) {
+    return "Zeitgrenze von " + std::to_string(limits.caseSeconds) + " s überschritten";
+}
+
+TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, const TCheckLimits& limits,
+                 const std::function<bool()>& inTime) {
     TCaseRun run;
     std::size_t bytes = 0;
+    TRunOptions options = CaseOptions(c, limits);
+    if (inTime)
+        options.progress = [&](long long) {
+            if (inTime())
+                return true;
+            run.aborted = TimeLimitReason(limits);
+            return false;
+        };
     try {
-        run.outcome = RunSource(source, CaseOptions(c, limits), [&](const std::string& line) {
+        run.outcome = RunSource(source, options, [&](const std::string& line) {
             if (run.output.size() >= limits.maxOutputLines || bytes + line.size() > limits.maxOutputBytes) {
                 run.outputCut = true;
                 return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -74,8 +75,13 @@ struct TSubmissionResult {
 
 // The run options of a case with the step limit the check applies.
 TRunOptions CaseOptions(const TTaskCase& c, const TCheckLimits& limits);
-// Runs a case in this process (no time or memory bound beyond the steps and the output).
-TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, const TCheckLimits& limits);
+// Runs a case in this process (no memory bound beyond the steps and the output). Where no child
+// process can keep the time (the browser), `inTime` is asked every few million steps; once it says
+// no, the run ends as a child past its time limit would.
+TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, const TCheckLimits& limits,
+                 const std::function<bool()>& inTime = {});
+// Why a case ended that ran past the time limit.
+std::string TimeLimitReason(const TCheckLimits& limits);
 TCaseVerdict JudgeCase(const TTaskCase& c, const TCaseRun& run, const TCheckLimits& limits);
 
 // The record of runs a child writes: per case a begin mark, then the run.

@@ -243,6 +243,9 @@ bool ParseRecord(const std::string& raw, TRunRecord& r, std::string& error, bool
 TRecordProof ProveRecording(TRunRecord& r, const std::function<bool(long long steps)>& progress) {
     TRunOptions o;
     o.maxSteps = r.maxSteps;
+    // The options that shape the output, so that the sum vouches for what a replay prints.
+    o.trace = r.trace;
+    o.board = r.board;
     o.replay = &r.inputs;
     o.progress = progress;
     std::uint64_t lines = 0, sum = ChecksumStart;

@@ -206,6 +206,9 @@ public:
     // The current run's recording built from its history (inputs up to the newest step, how far to
     // run); false without a history. ProveRecording (uRunRecord.h) fills in the rest.
     bool RecordingFromHistory(TRunRecord& record) const;
+    // The same, but only up to the step shown (a step gone back to on the history): its inputs up
+    // to there, and the run stops there; false without a history.
+    bool RecordingToShownStep(TRunRecord& record) const;
 
     // ---- queries -----------------------------------------------------------------------------
     TRunState State() const { return state; }

@@ -209,6 +209,14 @@ bool TRunSession::RecordingFromHistory(TRunRecord& r) const {
     return true;
 }
 
+bool TRunSession::RecordingToShownStep(TRunRecord& r) const {
+    if (!RecordingFromHistory(r)) return false;
+    // Readings and keys after the step shown belong to steps the recording does not run.
+    r.inputs.CutAfter(position, timeline->TickPosition());
+    r.maxSteps = r.steps = position;
+    return true;
+}
+
 // ---- what the session answers -----------------------------------------------------------------------
 
 int TRunSession::CurrentLine() const {

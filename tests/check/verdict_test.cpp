@@ -76,6 +76,24 @@ TEST(Verdict, ColouredFieldRowsCompareColours) {
     EXPECT_NE(Judge(program, "Feld:\n| clRed,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite"), "");
 }
 
+TEST(Verdict, InProcessTimeBoundEndsTheCaseAsTheChildsLimitWould) {
+    // Where no child keeps the time (the browser), the caller's clock ends an endless loop; a run
+    // that ends in time is not touched by it.
+    TTask task = Task("Aufgabe: t\nFall: f\nSchrittgrenze: 100000000\n");
+    TCheckLimits limits;
+    limits.caseSeconds = 3;
+    int asked = 0;
+    TCaseRun loop = RunCase(Lines("while (true)\n  int x = 1;\nendwhile"), task.cases[0], limits,
+                            [&] { return ++asked < 3; });
+    EXPECT_EQ(asked, 3);
+    TCaseVerdict v = JudgeCase(task.cases[0], loop, limits);
+    ASSERT_FALSE(v.passed);
+    EXPECT_EQ(v.reasons.front(), "Zeitgrenze von 3 s überschritten");
+    TCaseRun quick = RunCase(Lines("message(1);"), task.cases[0], limits, [] { return true; });
+    EXPECT_TRUE(quick.aborted.empty());
+    EXPECT_TRUE(JudgeCase(task.cases[0], quick, limits).passed);
+}
+
 // The fixture class checked once through child processes of vexo.
 class FixtureClass : public ::testing::Test {
 protected:

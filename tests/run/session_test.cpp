@@ -553,6 +553,29 @@ TEST(Session, RecordingRepeatsTheRun) {
     }
 }
 
+// A recording up to a step gone back to holds only the inputs up to there: it proves without a
+// reading left over, and played it ends on exactly that step as the live run showed it.
+TEST(Session, RecordingToTheShownStepEndsThere) {
+    TFixture live(kClockGame);
+    const std::vector<std::string> seen = StepThrough(live, 200);
+    ASSERT_TRUE(live.s.GoToStep(120));
+    TRunRecord r;
+    ASSERT_TRUE(live.s.RecordingToShownStep(r));
+    EXPECT_EQ(r.steps, 120);
+    EXPECT_EQ(r.maxSteps, 120);
+    EXPECT_LE(r.inputs.keys.rbegin()->first, 120);
+    // With the board asked for, the proof vouches for the board lines a replay prints as well.
+    r.board = true;
+    ASSERT_EQ(ProveRecording(r), TRecordProof::proved);
+    EXPECT_EQ(r.exitCode, exStepLimit);
+    EXPECT_EQ(r.outputLines, live.s.MessagesUpTo(120) + live.s.Game().Field.RowCount() + 1);
+    TFixture played("");
+    std::string why;
+    ASSERT_TRUE(played.s.PlayRecording(r, why)) << why;
+    for (int i = 0; i < 120; ++i) played.s.Step();
+    EXPECT_EQ(played.view(), seen[120]);
+}
+
 // Gone back in while it plays, Start goes on with the recording's inputs, and halts at its end
 // exactly where the live run stood.
 TEST(Session, PlayingGoneBackInGoesOnFromTheRecording) {

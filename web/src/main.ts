@@ -1,0 +1,711 @@
+// The page: it shows what the worker's run session reports and sends it the learner's commands.
+import { examples, helpHtml } from 'virtual:content';
+import { VexoEditor } from './editor';
+import { drawBoard, drawPreview, drawTimeline, timelineStepAt } from './draw';
+import type { Command, Frame, MessageLine, Reply, SessionEvent, TaskResult, TaskRow, View } from './protocol';
+import { Recovery } from './recovery';
+
+declare global {
+  interface Window {
+    // The single-file edition: the worker's code and the engine inlined.
+    BB_INLINE?: { worker: string; wasm: string };
+    // For the page's tests and its benchmark: what the worker last reported, and the editor's text.
+    bb?: {
+      view: () => View | null;
+      ready: () => boolean;
+      text: () => string;
+      setText: (t: string) => void;
+      // The run up to the step shown as a recording that prints the board at its end.
+      recordingToHere: () => Promise<string | null>;
+      // The report of the last run's end (its step).
+      lastEnd: () => SessionEvent | null;
+    };
+  }
+}
+
+const $ = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T;
+
+// ---- the worker ------------------------------------------------------------------------------
+function startWorker(): Worker {
+  const inline = window.BB_INLINE;
+  if (inline) {
+    const url = URL.createObjectURL(new Blob([inline.worker], { type: 'text/javascript' }));
+    const w = new Worker(url);
+    const bin = Uint8Array.from(atob(inline.wasm), (c) => c.charCodeAt(0));
+    w.postMessage({ cmd: 'init', wasm: bin.buffer } satisfies Command, [bin.buffer]);
+    return w;
+  }
+  const w = new Worker('worker.js');
+  w.postMessage({ cmd: 'init' } satisfies Command);
+  return w;
+}
+
+const worker = startWorker();
+let ready = false;
+const send = (c: Command) => worker.postMessage(c);
+
+// ---- state -------------------------------------------------------------------------------------
+let view: View | null = null;
+let fileName = 'brixel.bxc';
+let sourceSent = false; // the session has the editor's text
+let errorLine = -1;
+let modified = false; // the text changed since it was loaded
+let loading = false;
+let eventCaption = '';
+let gotoPending: number | null = null; // the timeline's newest wish while the worker works
+let gotoBusy = false;
+let lastEnd: SessionEvent | null = null;
+// Recordings asked for by the page's tests rather than by the learner.
+const recordingWanted: ((text: string | null) => void)[] = [];
+
+const editor = new VexoEditor($('editor'), {
+  changed() {
+    sourceSent = false;
+    errorLine = -1;
+    if (!loading) {
+      modified = true;
+      recovery.changed(fileName, editor.text());
+    }
+    // A changed text ends a finished run and its history, as in the window; a run under way goes on
+    // with the text it started with.
+    if (!view || view.state === 'idle' || view.state === 'ended') sendSource();
+  },
+  breakpointsChanged(lines) {
+    send({ cmd: 'breakpoints', lines });
+  },
+});
+
+function sendSource(): void {
+  if (sourceSent) return;
+  send({ cmd: 'source', text: editor.text() });
+  send({ cmd: 'breakpoints', lines: editor.breakpoints() });
+  sourceSent = true;
+}
+
+const recovery = new Recovery(ask);
+
+// ---- commands ----------------------------------------------------------------------------------
+function underWay(): boolean {
+  return !!view && (view.state === 'running' || view.state === 'paused');
+}
+
+function command(c: 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' | 'parse'): void {
+  if (c === 'start' || c === 'parse' || ((c === 'step' || c === 'stepOver' || c === 'stepOut') && !underWay())) {
+    if (!underWay()) sendSource();
+    recovery.flush(fileName, editor.text(), modified);
+  }
+  if (c === 'start' && !underWay()) {
+    // A new run starts with an empty log in front, as in the window.
+    clearMessages();
+    setStatusEvent('');
+    errorLine = -1;
+    selectTab('tabMsg');
+  }
+  send({ cmd: c });
+}
+
+const buttons: [string, Parameters<typeof command>[0]][] = [
+  ['bStart', 'start'], ['bPause', 'pause'], ['bStep', 'step'], ['bStepOver', 'stepOver'],
+  ['bStepOut', 'stepOut'], ['bStepBack', 'stepBack'], ['bStop', 'stop'], ['bParse', 'parse'],
+];
+for (const [id, c] of buttons) $(id).addEventListener('click', () => command(c));
+
+const speed = $<HTMLInputElement>('speed');
+// Far left waits a second before each statement, each step to the right ten milliseconds less, far
+// right runs as fast as it can.
+function sendSpeed(): void {
+  send({ cmd: 'speed', delay: (100 - Number(speed.value)) * 10 });
+  localStorage.setItem('brixelbuilder.speed', speed.value);
+}
+speed.value = localStorage.getItem('brixelbuilder.speed') ?? '100';
+speed.addEventListener('input', sendSpeed);
+sendSpeed();
+
+const arrowKeys: Record<string, number> = { ArrowLeft: 1, ArrowRight: 2, ArrowDown: 3, ArrowUp: 4 };
+
+window.addEventListener(
+  'keydown',
+  (e) => {
+    if (($('question') as HTMLDialogElement).open) return;
+    const k = e.key;
+    let handled = true;
+    if (k === 'F5') command('start');
+    else if (k === 'F6') command('pause');
+    else if (k === 'F7' && e.ctrlKey && e.shiftKey) command('stepBack');
+    else if (k === 'F7' && e.ctrlKey) command('stepOut');
+    else if (k === 'F7' && e.shiftKey) command('stepOver');
+    else if (k === 'F7') command('step');
+    else if (k === 'F8') command('stop');
+    else if (k === 'F9') command('parse');
+    else if (k === 'F1') showHelp();
+    else if (e.altKey && (k === 'z' || k === 'Z')) $('timeline').focus();
+    // The arrow keys steer the game while it runs, and only then.
+    else if (k in arrowKeys && view?.state === 'running' && !e.altKey && !e.ctrlKey) send({ cmd: 'key', key: arrowKeys[k] });
+    else handled = false;
+    if (handled) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+  },
+  true,
+);
+
+// ---- what the worker reports -------------------------------------------------------------------
+worker.onmessage = (e: MessageEvent<Reply>) => {
+  const r = e.data;
+  if (r.kind === 'ready') {
+    ready = true;
+    setStatus('Bereit');
+  } else if (r.kind === 'update') {
+    for (const ev of r.events) report(ev);
+    view = r.view;
+    show(r.view);
+    if (gotoBusy) {
+      gotoBusy = false;
+      if (gotoPending !== null) goTo(gotoPending);
+    }
+  } else if (r.kind === 'recording') {
+    const wanted = recordingWanted.shift();
+    if (wanted) wanted(r.text ?? null);
+    else if (r.text !== undefined) download(recordingName(), r.text);
+    else setStatus(`Die Aufzeichnung lässt sich nicht speichern: ${r.error}`);
+  } else if (r.kind === 'task') {
+    showTask(r.result);
+  }
+};
+worker.onerror = (e) => setStatus(`Der Lauf im Hintergrund ist abgebrochen: ${e.message}`);
+
+function report(ev: SessionEvent): void {
+  switch (ev.kind) {
+    case 'parsed':
+      showParsed(ev.ok, ev.errors, ev.warnings);
+      break;
+    case 'message':
+      addMessage(ev.text);
+      break;
+    case 'runError':
+    case 'fault':
+      errorLine = ev.line;
+      addError(`Fehler in Zeile ${ev.line + 1}: ${ev.text}`, ev.line + 1);
+      selectTab('tabErr');
+      break;
+    case 'paused':
+      if (ev.reason === 'event') {
+        setStatusEvent(`Angehalten: ${ev.caption}`);
+        selectTab('tabHalt');
+      } else if (ev.reason === 'recordingEnd' || ev.reason === 'recordingMismatch') setStatus(ev.caption);
+      break;
+    case 'ended':
+      lastEnd = ev;
+      setStatus(ev.end === 'stopped' ? 'Programm gestoppt.' : 'Programm beendet.');
+      break;
+  }
+}
+
+function show(v: View): void {
+  const running = v.state === 'running';
+  drawBoard($<HTMLCanvasElement>('board'), v, $<HTMLInputElement>('virtual').checked);
+  drawPreview($<HTMLCanvasElement>('preview'), v);
+  $('level').textContent = String(v.level);
+  $('points').textContent = String(v.points);
+  $('lines').textContent = String(v.lines);
+  v.values.forEach((n, i) => (valueCells[i].textContent = String(n)));
+  // At top speed the arrow would only flicker: it shows where the program stands once it halts.
+  const fast = running && Number(speed.value) === 100;
+  editor.setMarks(v.state === 'paused' || (running && !fast) ? v.line : -1, errorLine);
+  if (v.frames) showFrames(v.frames, v);
+  if (v.messages) {
+    clearMessages();
+    for (const m of v.messages) addMessage(m);
+  }
+  timelineView = v;
+  if (v.marks) marks = v.marks;
+  paintTimeline();
+  if (v.state === 'running') setStatus('Programm läuft …');
+  else if (v.state === 'paused') setStatus(`Angehalten bei Schritt ${germanNumber(v.position)}`);
+  for (const [id, c] of buttons) {
+    const b = $<HTMLButtonElement>(id);
+    b.disabled =
+      (c === 'pause' && !running) || (c === 'stop' && !(running || v.state === 'paused')) || (c === 'stepBack' && v.stepBack < 0);
+  }
+}
+
+$('virtual').addEventListener('change', () => view && show(view));
+
+// ---- the game values and the variables --------------------------------------------------------
+const valueNames = ['zWidth  =', 'zHeight =', 'zPosX   =', 'zPosY   =', 'kLast   =', 'zTicks  ='];
+const valueDesc = ['Breite des Feldes', 'Höhe des Feldes', 'X -virtueller Stein', 'Y -virtueller Stein', 'letzter Tastendruck', 'Anzahl Millisekunden'];
+const valueCells: HTMLElement[] = [];
+for (let i = 0; i < 6; i++) {
+  const tr = document.createElement('tr');
+  const n = document.createElement('td');
+  n.textContent = valueNames[i];
+  const v = document.createElement('td');
+  v.textContent = '0';
+  const d = document.createElement('td');
+  d.className = 'desc';
+  d.textContent = valueDesc[i];
+  tr.append(n, v, d);
+  $('values').querySelector('tbody')!.append(tr);
+  valueCells.push(v);
+}
+
+let lastVars = new Map<string, string>();
+function showFrames(frames: Frame[], v: View): void {
+  const box = $('vars');
+  const rows: HTMLElement[] = [];
+  const seen = new Map<string, string>();
+  const lines = editor.view.state.doc;
+  frames.forEach((f, k) => {
+    const head = document.createElement('div');
+    head.className = 'head';
+    head.setAttribute('role', 'listitem');
+    const key = `${frames.length - 1 - k}|${f.function}`;
+    if (f.function) {
+      const call = callText(f.callLine, f.function, lines.lines > f.callLine && f.callLine >= 0 ? lines.line(f.callLine + 1).text : '');
+      head.innerHTML = '';
+      head.append(span(call), span(`Zeile ${f.callLine + 1}`));
+    } else {
+      head.append(span('Programm'));
+    }
+    rows.push(head);
+    for (const [name, value] of f.vars) {
+      const r = document.createElement('div');
+      r.className = 'var';
+      r.setAttribute('role', 'listitem');
+      r.textContent = `${name} = ${value}`;
+      const id = `${key}/${name}`;
+      seen.set(id, value);
+      if (lastVars.has(id) && lastVars.get(id) !== value) r.classList.add('changed');
+      rows.push(r);
+    }
+  });
+  if (v.state === 'ended' && v.end) {
+    const r = document.createElement('div');
+    r.className = 'var';
+    r.setAttribute('role', 'listitem');
+    r.textContent = `Return = ${v.end.returnValue}`;
+    rows.push(r);
+  }
+  lastVars = seen;
+  box.replaceChildren(...rows);
+}
+
+function span(text: string): HTMLElement {
+  const s = document.createElement('span');
+  s.textContent = text;
+  return s;
+}
+
+// The call as it stands in its line ("zeige(3, x)"), else the function's name with brackets.
+function callText(_line: number, fn: string, text: string): string {
+  const re = new RegExp(`(?<![\\w])${fn.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*\\(`, 'g');
+  for (let m = re.exec(text); m; m = re.exec(text)) {
+    let depth = 0;
+    let inText = false;
+    for (let j = m.index + m[0].length - 1; j < text.length; j++) {
+      const c = text[j];
+      if (c === '"') inText = !inText;
+      else if (!inText && c === '(') depth++;
+      else if (!inText && c === ')' && --depth === 0) return text.slice(m.index, j + 1);
+    }
+  }
+  return `${fn}()`;
+}
+
+// ---- Meldungen and Fehler ---------------------------------------------------------------------
+const kShownMessages = 2000;
+function clearMessages(): void {
+  $('messages').replaceChildren();
+}
+function addMessage(text: string): void {
+  const ul = $('messages');
+  const li = document.createElement('li');
+  li.textContent = text;
+  ul.append(li);
+  while (ul.childElementCount > kShownMessages) ul.firstElementChild!.remove();
+  ul.parentElement!.scrollTop = ul.parentElement!.scrollHeight;
+}
+
+function clearErrors(): void {
+  $('errors').replaceChildren();
+}
+function addError(text: string, line1: number, hint = false): HTMLElement {
+  const li = document.createElement('li');
+  li.textContent = text;
+  li.setAttribute('role', 'option');
+  li.setAttribute('aria-selected', 'false');
+  li.dataset.line = String(line1);
+  if (hint) li.className = 'hint';
+  $('errors').append(li);
+  return li;
+}
+
+function showParsed(ok: boolean, errors: MessageLine[], warnings: MessageLine[]): void {
+  clearErrors();
+  editor.showMessages(errors, warnings);
+  const shown = (list: MessageLine[]) => list.filter((m) => m.classic || m.hint);
+  for (const m of [...errors, ...shown(warnings)]) {
+    addError(m.text, m.line);
+    if (m.hint) addError(m.hint, m.line, true);
+  }
+  if (ok && errors.length === 0) {
+    const w = warnings.length;
+    const text = w === 0 ? 'Keine Fehler gefunden.' : w === 1 ? '1 Warnung.' : `${w} Warnungen.`;
+    if (w === 0) addError(text, 0);
+    setStatus(text);
+  } else {
+    setStatus(`${errors.length} Fehler gefunden.`);
+    selectTab('tabErr');
+  }
+}
+
+// A click or Enter on a line of "Fehler" jumps to its line.
+const errorList = $('errors');
+let errorIndex = -1;
+function selectError(i: number): void {
+  const items = [...errorList.children] as HTMLElement[];
+  if (!items.length) return;
+  errorIndex = Math.max(0, Math.min(items.length - 1, i));
+  items.forEach((li, k) => li.setAttribute('aria-selected', String(k === errorIndex)));
+  items[errorIndex].scrollIntoView({ block: 'nearest' });
+}
+function jumpToError(): void {
+  const li = errorList.children[errorIndex] as HTMLElement | undefined;
+  const line = Number(li?.dataset.line ?? 0);
+  if (line > 0) editor.goToLine(line);
+}
+errorList.addEventListener('click', (e) => {
+  const li = (e.target as HTMLElement).closest('li');
+  if (!li) return;
+  selectError([...errorList.children].indexOf(li));
+  jumpToError();
+});
+errorList.addEventListener('keydown', (e) => {
+  if (e.key === 'ArrowDown') selectError(errorIndex + 1);
+  else if (e.key === 'ArrowUp') selectError(errorIndex - 1);
+  else if (e.key === 'Enter') jumpToError();
+  else return;
+  e.preventDefault();
+});
+errorList.addEventListener('focus', () => {
+  if (errorIndex < 0) selectError(0);
+});
+
+// ---- tabs ---------------------------------------------------------------------------------------
+const tabs = ['tabMsg', 'tabErr', 'tabHalt', 'tabTask'];
+function selectTab(id: string): void {
+  for (const t of tabs) {
+    const on = t === id;
+    const b = $(t);
+    b.setAttribute('aria-selected', String(on));
+    b.tabIndex = on ? 0 : -1;
+    $(b.getAttribute('aria-controls')!).hidden = !on;
+  }
+}
+for (const t of tabs) {
+  $(t).addEventListener('click', () => selectTab(t));
+  $(t).addEventListener('keydown', (e) => {
+    const i = tabs.indexOf(t);
+    const next = e.key === 'ArrowRight' ? tabs[(i + 1) % tabs.length] : e.key === 'ArrowLeft' ? tabs[(i + tabs.length - 1) % tabs.length] : null;
+    if (!next) return;
+    selectTab(next);
+    $(next).focus();
+    e.preventDefault();
+  });
+}
+
+// ---- Anhalten bei ------------------------------------------------------------------------------
+const haltCaptions = ['Reihe gelöscht', 'Punkte geändert', 'Reihen geändert', 'Level geändert', 'Stein gelandet', 'Neuer Stein', 'Taste übergeben'];
+haltCaptions.forEach((caption, i) => {
+  const label = document.createElement('label');
+  const box = document.createElement('input');
+  box.type = 'checkbox';
+  box.setAttribute('aria-label', caption);
+  box.addEventListener('change', () => send({ cmd: 'haltOn', event: i, on: box.checked }));
+  label.append(box, ` ${caption}`);
+  $('haltEvents').append(label);
+});
+const watched: string[] = [];
+function showWatched(): void {
+  const ul = $('watchList');
+  ul.replaceChildren(
+    ...watched.map((n) => {
+      const li = document.createElement('li');
+      const b = document.createElement('button');
+      b.textContent = 'Entfernen';
+      b.setAttribute('aria-label', `Wert von ${n} ändert sich entfernen`);
+      b.addEventListener('click', () => {
+        watched.splice(watched.indexOf(n), 1);
+        showWatched();
+      });
+      li.append(`Wert von ${n} ändert sich `, b);
+      return li;
+    }),
+  );
+  send({ cmd: 'watch', names: watched });
+}
+$('bWatch').addEventListener('click', () => {
+  const name = $<HTMLInputElement>('watchName').value.trim();
+  if (name && !watched.includes(name)) watched.push(name);
+  $<HTMLInputElement>('watchName').value = '';
+  showWatched();
+});
+
+// ---- the timeline ------------------------------------------------------------------------------
+let timelineView: View | null = null;
+let marks: [number, number][] = [];
+const timeline = $<HTMLCanvasElement>('timeline');
+function paintTimeline(): void {
+  const v = timelineView;
+  const last = v && v.historyEnd >= 0 ? v.historyEnd : 0;
+  const pos = v ? Math.min(v.position, last) : 0;
+  drawTimeline(timeline, pos, last, marks);
+  timeline.setAttribute('aria-valuemax', String(last));
+  timeline.setAttribute('aria-valuenow', String(pos));
+  timeline.setAttribute('aria-valuetext', `Schritt ${germanNumber(pos)} von ${germanNumber(last)}`);
+  $('stepLabel').textContent = v && v.historyEnd >= 0 ? `Schritt ${germanNumber(pos)} / ${germanNumber(last)}` : '';
+}
+function browsable(): boolean {
+  return !!view && view.historyEnd >= 0 && (view.state === 'paused' || view.state === 'ended');
+}
+function goTo(step: number): void {
+  if (!browsable()) return;
+  const last = view!.historyEnd;
+  step = Math.max(0, Math.min(last, Math.round(step)));
+  // Dragging asks faster than the worker answers: only the newest wish waits.
+  if (gotoBusy) {
+    gotoPending = step;
+    return;
+  }
+  gotoPending = null;
+  gotoBusy = true;
+  send({ cmd: 'goto', step });
+}
+let dragging = false;
+function stepAtPointer(e: PointerEvent): number {
+  const last = view?.historyEnd ?? 0;
+  return timelineStepAt(timeline, e.offsetX, last, marks);
+}
+timeline.addEventListener('pointerdown', (e) => {
+  if (!browsable()) return;
+  dragging = true;
+  timeline.setPointerCapture(e.pointerId);
+  goTo(stepAtPointer(e));
+});
+timeline.addEventListener('pointermove', (e) => {
+  if (dragging) goTo(stepAtPointer(e));
+});
+timeline.addEventListener('pointerup', () => (dragging = false));
+timeline.addEventListener('keydown', (e) => {
+  if (!browsable()) return;
+  const pos = view!.position;
+  let to: number | null = null;
+  if (e.key === 'ArrowLeft' && e.ctrlKey) to = [...marks].reverse().find(([s]) => s < pos)?.[0] ?? 0;
+  else if (e.key === 'ArrowRight' && e.ctrlKey) to = marks.find(([s]) => s > pos)?.[0] ?? view!.historyEnd;
+  else if (e.key === 'ArrowLeft') to = pos - 1;
+  else if (e.key === 'ArrowRight') to = pos + 1;
+  else if (e.key === 'Home') to = 0;
+  else if (e.key === 'End') to = view!.historyEnd;
+  if (to === null) return;
+  e.preventDefault();
+  goTo(to);
+});
+new ResizeObserver(() => paintTimeline()).observe(timeline);
+
+// ---- status bar ----------------------------------------------------------------------------------
+function setStatus(text: string): void {
+  $('statusText').textContent = text;
+}
+function setStatusEvent(text: string): void {
+  eventCaption = text;
+  $('statusEvent').textContent = eventCaption;
+}
+function germanNumber(n: number): string {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+}
+
+// ---- files -------------------------------------------------------------------------------------
+function download(name: string, text: string): void {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+function recordingName(): string {
+  return fileName.replace(/\.[^.]*$/, '') + '.aufzeichnung';
+}
+
+function load(name: string, text: string): void {
+  if (underWay()) send({ cmd: 'stop' });
+  text = text.replace(/^\uFEFF/, '');
+  fileName = name;
+  document.title = `BrixelBuilder – ${name}`;
+  loading = true;
+  editor.setText(text);
+  loading = false;
+  sendSource();
+  send({ cmd: 'clear' });
+  lastVars = new Map();
+  $('vars').replaceChildren();
+  clearMessages();
+  clearErrors();
+  setStatusEvent('');
+  errorLine = -1;
+  modified = false;
+  recovery.flush(fileName, text, false);
+}
+
+const exampleSelect = $<HTMLSelectElement>('examples');
+for (const name of Object.keys(examples)) {
+  const o = document.createElement('option');
+  o.value = name;
+  o.textContent = name;
+  exampleSelect.append(o);
+}
+exampleSelect.addEventListener('change', () => {
+  const name = exampleSelect.value;
+  if (name) load(name, examples[name]);
+  exampleSelect.value = '';
+  editor.view.focus();
+});
+$('bOpen').addEventListener('click', () => $('fileInput').click());
+$<HTMLInputElement>('fileInput').addEventListener('change', async (e) => {
+  const f = (e.target as HTMLInputElement).files?.[0];
+  if (!f) return;
+  load(f.name, await f.text());
+  (e.target as HTMLInputElement).value = '';
+});
+$('bSave').addEventListener('click', () => download(fileName, editor.text()));
+$('bRecord').addEventListener('click', () => send({ cmd: 'recording' }));
+
+// ---- help ----------------------------------------------------------------------------------------
+const help = $<HTMLDialogElement>('help');
+function showHelp(): void {
+  if (help.open) return;
+  // The language page is laid out only when it is first asked for: the page is usable sooner.
+  if (!$('helpText').childElementCount) $('helpText').innerHTML = helpHtml;
+  help.showModal();
+  // The word at the caret opens the help where the language page explains it.
+  const word = editor.wordAtCaret().toLowerCase();
+  const code = word ? [...$('helpText').querySelectorAll('code')].find((c) => c.textContent?.toLowerCase() === word) : undefined;
+  if (code) code.scrollIntoView({ block: 'center' });
+  $('helpText').focus();
+}
+$('helpClose').addEventListener('click', () => help.close());
+help.addEventListener('close', () => editor.view.focus());
+
+// ---- questions ----------------------------------------------------------------------------------
+function ask(text: string): Promise<boolean> {
+  const d = $<HTMLDialogElement>('question');
+  $('questionText').textContent = text;
+  return new Promise((resolve) => {
+    const done = (yes: boolean) => {
+      d.close();
+      resolve(yes);
+    };
+    $('qYes').onclick = () => done(true);
+    $('qNo').onclick = () => done(false);
+    d.oncancel = () => resolve(false);
+    d.showModal();
+    $('qYes').focus();
+  });
+}
+
+// ---- tasks ---------------------------------------------------------------------------------------
+let task: { name: string; text: string } | null = null;
+function openTask(name: string, text: string): void {
+  task = { name, text: text.replace(/^\uFEFF/, '') };
+  $('taskSummary').textContent = '';
+  $('taskDetail').textContent = '';
+  $('taskCases').querySelector('tbody')!.replaceChildren();
+  $('taskHead').textContent = name;
+  $<HTMLButtonElement>('bCheck').disabled = false;
+  selectTab('tabTask');
+}
+$('bTask').addEventListener('click', () => $('taskInput').click());
+$<HTMLInputElement>('taskInput').addEventListener('change', async (e) => {
+  const f = (e.target as HTMLInputElement).files?.[0];
+  if (f) openTask(f.name, await f.text());
+  (e.target as HTMLInputElement).value = '';
+});
+$('bCheck').addEventListener('click', () => {
+  if (!task) return;
+  if (underWay()) send({ cmd: 'stop' });
+  $('taskSummary').textContent = 'Wird geprüft …';
+  send({ cmd: 'source', text: editor.text() });
+  sourceSent = true;
+  send({ cmd: 'task', task: task.text, name: task.name });
+});
+function showTask(r: TaskResult): void {
+  const body = $('taskCases').querySelector('tbody')!;
+  body.replaceChildren();
+  $('taskDetail').textContent = '';
+  if (r.error) {
+    $('taskSummary').textContent = r.error;
+    return;
+  }
+  $('taskSummary').textContent = r.head ?? '';
+  const rows = [...(r.cases ?? []), ...(r.hidden ? [r.hidden] : [])];
+  const pick = (row: TaskRow) => ($('taskDetail').textContent = row.detail);
+  for (const row of rows) {
+    const tr = document.createElement('tr');
+    tr.tabIndex = 0;
+    const cells = [row.caption, row.result, ...(r.graded ? [row.points] : [])].map((t) => {
+      const td = document.createElement('td');
+      td.textContent = t;
+      return td;
+    });
+    if (row.passed !== undefined) cells[1].className = row.passed ? 'ok' : 'bad';
+    tr.append(...cells);
+    tr.addEventListener('focus', () => pick(row));
+    tr.addEventListener('click', () => pick(row));
+    body.append(tr);
+  }
+  // The first failed case is the one to look at.
+  const first = rows.find((row) => row.passed === false) ?? rows[0];
+  if (first) pick(first);
+  ($('taskCases').querySelector('thead th:nth-child(3)') as HTMLElement).hidden = !r.graded;
+}
+
+// ---- start ---------------------------------------------------------------------------------------
+async function boot(): Promise<void> {
+  const params = new URLSearchParams(location.search);
+  const wanted = params.get('datei');
+  const startName = wanted && examples[wanted] !== undefined ? wanted : 'brixel.bxc';
+  const startText = examples[startName] ?? '';
+  const restored = await recovery.offer(startText);
+  if (restored) {
+    load(restored.name, restored.text);
+    modified = true;
+    recovery.flush(fileName, restored.text, true);
+  } else load(startName, startText);
+  editor.view.focus();
+  const taskName = params.get('aufgabe');
+  if (taskName) {
+    try {
+      const res = await fetch(taskName);
+      if (!res.ok) throw new Error(String(res.status));
+      openTask(taskName, await res.text());
+    } catch {
+      setStatus(`Die Aufgabe „${taskName}“ lässt sich nicht laden.`);
+    }
+  }
+}
+
+window.bb = {
+  view: () => view,
+  ready: () => ready,
+  text: () => editor.text(),
+  setText: (t: string) => editor.setText(t),
+  lastEnd: () => lastEnd,
+  recordingToHere: () =>
+    new Promise<string | null>((resolve) => {
+      recordingWanted.push(resolve);
+      send({ cmd: 'recording', toShown: true });
+    }),
+};
+void boot();

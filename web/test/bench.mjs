@@ -1,0 +1,80 @@
+// The page's figures in headless Chromium: what it loads (gzip -9), how soon it is usable (the
+// editor typed into and F5 running a program), and statements per second at top speed.
+// Usage: node bench.mjs BUILD_WEB PROGRAM [RUNS]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launch, serve } from './browser.mjs';
+
+const [buildWeb, program, runsArg] = process.argv.slice(2).map((a, i) => (i < 2 ? path.resolve(a) : a));
+const runs = Number(runsArg ?? 5);
+const site = path.join(buildWeb, 'site');
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+
+let total = 0;
+for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.js', 'vexo_web.wasm']) {
+  const raw = fs.statSync(path.join(site, f)).size;
+  const packed = gz(path.join(site, f));
+  total += packed;
+  console.log(`${f.padEnd(16)} ${String(raw).padStart(9)} B  gzip ${String(packed).padStart(8)} B`);
+}
+console.log(`${'Seite gesamt'.padEnd(16)} gzip ${total} B`);
+const single = path.join(buildWeb, 'brixelbuilder.html');
+console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(single).size} B  gzip ${gz(single)} B`);
+
+const { server, url } = await serve(site);
+const { browser, close } = await launch();
+const usable = [];
+const rates = [];
+const pauses = [];
+const stops = [];
+let steps = 0;
+try {
+  for (let i = 0; i < runs; i++) {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setCacheEnabled(false);
+    const t0 = Date.now();
+    await page.goto(url);
+    await page.waitForFunction(() => window.bb?.ready(), { polling: 5 });
+    await page.evaluate(() => window.bb.setText('message("los");\n'));
+    await page.focus('.cm-content');
+    await page.keyboard.type('x');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => window.bb.lastEnd(), { polling: 5 });
+    usable.push(Date.now() - t0);
+
+    await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
+    await page.focus('.cm-content');
+    const t1 = Date.now();
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => window.bb.lastEnd()?.step > 1000, { polling: 10, timeout: 120000 });
+    const secs = (Date.now() - t1) / 1000;
+    steps = await page.evaluate(() => window.bb.lastEnd().step);
+    rates.push(steps / secs);
+
+    // Pause and Stop in an endless loop: from the key to the page showing the run halted.
+    await page.evaluate(() => window.bb.setText('int i = 0;\nwhile (true)\n  i = i + 1;\nendwhile\n'));
+    await page.focus('.cm-content');
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => window.bb.view()?.state === 'running', { polling: 5 });
+    await new Promise((r) => setTimeout(r, 300));
+    for (const [key, state, list] of [['F6', 'paused', pauses], ['F5', 'running', null], ['F8', 'ended', stops]]) {
+      const t = Date.now();
+      await page.keyboard.press(key);
+      await page.waitForFunction((s) => window.bb.view()?.state === s, { polling: 1 }, state);
+      if (list) list.push(Date.now() - t);
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    await ctx.close();
+  }
+} finally {
+  await close();
+  server.close();
+}
+console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms  (${usable.join(', ')})`);
+console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
+console.log(`Anweisungen: ${steps}`);
+console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs})`);
