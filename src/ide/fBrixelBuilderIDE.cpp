@@ -17,6 +17,7 @@
 
 #include "fAbout.h"
 #include "fSplash.h"
+#include "uAccess.h"
 #include "uBoardView.h"
 #include "uFonts.h"
 #include "uHelperForm.h"
@@ -82,6 +83,14 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
     sb = std::make_unique<vexo::TSandboxBrixel>();
     createRecordActions();
     FormCreate();
+    speaker = new TGameSpeaker(dg, LAnsage, Session());
+    speaker->OnSaid = [this](const QString& text) { lastAnnouncement = text; };
+    speaker->OnGameEvent = [this](const QString& text) {
+        if (AcSpeakEvents->isChecked())
+            AddMessage(text);
+    };
+    SetTabOrder({dg, cbVirtual, findChild<QWidget*>("BtRotate"), findChild<QWidget*>("BtLeft"),
+                 findChild<QWidget*>("BtDown"), findChild<QWidget*>("BtRight")});
 }
 
 TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
@@ -104,11 +113,13 @@ void TfrmBrixelBuilderIDE::createGameView()
     dg->setObjectName("dg");
     dg->setColCount(kStdCols);
     dg->setRowCount(kStdRows);
+    // Reached with Tab: Space there reads the row under the falling stone.
+    dg->setFocusPolicy(Qt::StrongFocus);
     pgl->addWidget(dg);
     PnGrid->installEventFilter(this);
     gl->addWidget(PnGrid, 1);
 
-    auto* pnInput = new QWidget;
+    pnInput = new QWidget;
     pnInput->setObjectName("PnInput");
     pnInput->setFixedWidth(91);
     pnInput->setFont(Tahoma11());
@@ -154,7 +165,8 @@ void TfrmBrixelBuilderIDE::createGameView()
     label("Label2", "virtueller Stein");
     cbVirtual = new QCheckBox;
     cbVirtual->setObjectName("cbVirtual");
-    cbVirtual->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    cbVirtual->setFocusPolicy(Qt::TabFocus);
     connect(cbVirtual, &QCheckBox::toggled, dg, qOverload<>(&QWidget::update));
     il->addWidget(cbVirtual);
 
@@ -200,13 +212,20 @@ void TfrmBrixelBuilderIDE::createGameView()
     keyButton(AcDown, 1, 1);
     keyButton(AcRight, 1, 2);
     il->addWidget(keys);
-    il->addStretch(1);
+    // The last announcement, for whoever does not hear it.
+    LAnsage = new QLabel;
+    LAnsage->setObjectName("LAnsage");
+    LAnsage->setWordWrap(true);
+    LAnsage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // It takes the room left below the keys and never pushes the controls above together.
+    LAnsage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    il->addWidget(LAnsage, 1);
     // Wide enough for its longest caption in whatever font stands in for Tahoma.
     pnInput->setFixedWidth(std::max(91, pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + 10));
     gl->addWidget(pnInput);
     PnModuleLayout->addWidget(pnGame);
 
-    auto* pnSystem = new QWidget;
+    pnSystem = new QWidget;
     pnSystem->setObjectName("PnSystem");
     pnSystem->setFixedHeight(std::max(83, 6 * std::max(13, QFontMetrics(LucidaConsole13()).height()) + 5));
     auto* sl = new QHBoxLayout(pnSystem);
@@ -228,7 +247,7 @@ void TfrmBrixelBuilderIDE::createGameView()
     const QList<QPair<QWidget*, QString>> spoken = {
         {dg, "Spielfeld"}, {dgVorschau, "Vorschau"}, {LLevel, "Level"}, {LPunkte, "Punkte"}, {LReihen, "Reihen"},
         {cbVirtual, "virtueller Stein"}, {names, "Umgebungswerte"}, {LBoxSysVars, "Werte der Umgebungswerte"},
-        {desc, "Bedeutung der Umgebungswerte"},
+        {desc, "Bedeutung der Umgebungswerte"}, {LAnsage, "Ansage"},
     };
     for (const auto& [widget, name] : spoken)
         widget->setAccessibleName(name);
@@ -262,24 +281,80 @@ void TfrmBrixelBuilderIDE::createGameView()
             DrawTile(p, r, vexo::clWhite, false);
             return;
         }
-        DrawTile(p, r, sb->Field.GetCell(col, row)->Color, false);
+        const auto tile = contrastTiles ? DrawContrastTile : DrawTile;
+        tile(p, r, sb->Field.GetCell(col, row)->Color, false);
         if (selected) {
-            p.setPen(QPen(Qt::red, 0));
+            p.setPen(QPen(contrastTiles ? QColor(Qt::yellow) : QColor(Qt::red), contrastTiles ? 2 : 0));
             p.setBrush(Qt::NoBrush);
             p.drawRect(r.adjusted(0, 0, -1, -1));
         }
         if (cbVirtual->isChecked() && sb->vStone.isStone(col, row))
-            DrawTile(p, r, sb->vStone.Color, true);
+            tile(p, r, sb->vStone.Color, true);
         if (sb->Stone.isStone(col, row))
-            DrawTile(p, r, sb->Stone.Color, false);
+            tile(p, r, sb->Stone.Color, false);
     };
     dg->OnMouseMove = [this](QPoint pos) { dgMouseMove(pos); };
     dgVorschau->OnDrawCell = [this](QPainter& p, int col, int row, const QRect& r, bool) {
         vexo::TColor c = vexo::clWhite;
         if (const vexo::TSandboxBrixel* sb = game(); sb->preview.Valid(col, row))
             c = sb->preview.GetCell(col, row)->Color;
-        DrawTile(p, r, c, false);
+        (contrastTiles ? DrawContrastTile : DrawTile)(p, r, c, false);
     };
+}
+
+void TfrmBrixelBuilderIDE::Announce(const QString& text)
+{
+    if (speaker)
+        speaker->Announce(text);
+    else
+        TfrmVexoIDE::Announce(text);
+}
+
+void TfrmBrixelBuilderIDE::ThemeSandBoxView(bool highContrast)
+{
+    contrastTiles = highContrast;
+    dg->update();
+    dgVorschau->update();
+}
+
+void TfrmBrixelBuilderIDE::ZoomSandBoxView(double factor)
+{
+    if (!pnInput)
+        return;
+    // The game view's design sizes, scaled: fonts, the values' boxes, the keys (the preview keeps
+    // its four cells of 20 pixels: the room goes to the board). Beyond
+    // a quarter more they would push the variables out of the column; the board itself
+    // grows with the column anyway.
+    factor = std::min(factor, 1.25);
+    auto scaled = [factor](int v) { return qRound(v * factor); };
+    QFont f = Tahoma11();
+    f.setPixelSize(scaled(f.pixelSize()));
+    pnInput->setFont(f);
+    for (QLabel* l : {LLevel, LPunkte, LReihen})
+        l->setFixedSize(scaled(73), std::max(scaled(14), l->fontMetrics().height() + 1));
+    for (const char* name : {"BtRotate", "BtLeft", "BtDown", "BtRight"})
+        if (auto* b = findChild<QToolButton*>(name)) {
+            b->setFixedSize(scaled(23), scaled(22));
+            b->setIconSize(QSize(scaled(16), scaled(16)));
+        }
+    pnInput->setFixedWidth(std::max(scaled(91), pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + scaled(10)));
+    QFont mono = LucidaConsole13();
+    mono.setPixelSize(scaled(mono.pixelSize()));
+    const int rowHeight = std::max(scaled(13), QFontMetrics(mono).height());
+    for (QListWidget* lb : pnSystem->findChildren<QListWidget*>()) {
+        lb->setFont(mono);
+        for (int i = 0; i < lb->count(); ++i)
+            lb->item(i)->setSizeHint(QSize(10, rowHeight));
+    }
+    const QFontMetrics fm(mono);
+    if (auto* names = pnSystem->findChild<QListWidget*>("ListBoxSystem"))
+        names->setFixedWidth(std::max(scaled(81), fm.horizontalAdvance("kLast   = ") + 8));
+    if (auto* desc = pnSystem->findChild<QListWidget*>("lBoxSysVarsDesc"))
+        desc->setFixedWidth(std::max(scaled(193), fm.horizontalAdvance("Anzahl Millisekunden") + 8));
+    // Room for the longest value the game reports ("kRotate", a clock of seven digits).
+    LBoxSysVars->setMinimumWidth(fm.horizontalAdvance("kRotate  ") + 8);
+    pnSystem->setFixedHeight(std::max(scaled(83), 6 * rowHeight + 5));
+    PnGridResize();
 }
 
 vexo::TVexoSandBox* TfrmBrixelBuilderIDE::sandbox()

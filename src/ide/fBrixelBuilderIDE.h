@@ -13,6 +13,7 @@ class QListWidget;
 class TDrawGrid;
 class TfrmAbout;
 class TfrmSplash;
+class TGameSpeaker;
 
 namespace vexo {
 class TSandboxBrixel;
@@ -43,6 +44,8 @@ public:
     void dgMouseMove(QPoint pos);
     // The About window once it has been asked for.
     TfrmAbout* aboutWindow() const { return frmAbout; }
+    // Tells the board and the game's events to screen readers.
+    TGameSpeaker* gameSpeaker() const { return speaker; }
     // The web-site address: the settings file's "infourl", else the build's.
     QString InfoUrl() const;
 
@@ -60,6 +63,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void ZoomSandBoxView(double factor) override;
+    void ThemeSandBoxView(bool highContrast) override;
+    void Announce(const QString& text) override;
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
@@ -80,6 +86,11 @@ private:
     QLabel* LReihen = nullptr;
     QCheckBox* cbVirtual = nullptr;
     QListWidget* LBoxSysVars = nullptr;
+    QWidget* pnInput = nullptr;
+    QWidget* pnSystem = nullptr;
+    QLabel* LAnsage = nullptr;
+    TGameSpeaker* speaker = nullptr;
+    bool contrastTiles = false;
     // Made on first use, kept until the window goes.
     TfrmSplash* frmSplash = nullptr;
     TfrmAbout* frmAbout = nullptr;

@@ -53,6 +53,7 @@
 #include "uTaskPage.h"
 #include "uTextCodec.h"
 #include "uTickCount.h"
+#include "uAccess.h"
 #include "uTimelineBar.h"
 #include "uTimelinePanel.h"
 #include "uVarPanel.h"
@@ -121,6 +122,8 @@ TfrmVexoIDE::TfrmVexoIDE(QWidget* parent) : QMainWindow(parent)
         ReloadSandBox();
         UpdateTimelineBar();
     };
+    // Before the first control gets its name: naming it makes the interface a screen reader reads.
+    InstallValueLabels();
     createActions();
     createLayout();
     // The panels hear each report before the window does: a page the window brings to the front
@@ -846,7 +849,7 @@ void TfrmVexoIDE::FormCreate()
     debugPlugin->OnFormSpecialLineColor = [this](int line, bool& special, QColor& fore, QColor& back) {
         if (line == redMarkedLine) {
             special = true;
-            back = QColor(255, 0, 0);
+            back = ErrorLineBack();
             fore = QColor(255, 255, 255);
         }
     };
@@ -861,6 +864,7 @@ void TfrmVexoIDE::FormCreate()
     });
     SetSpeed(100);
     UpdateRunActions();
+    setupAccess();
     UpdateCaretStatus();
     UpdateCompletionList();
 }

@@ -55,6 +55,7 @@ class TRunDriver;
 class TTimelineBar;
 class TVarPanel;
 class TQuestionPanel;
+class TIniFile;
 
 namespace vexo {
 class TProgram;
@@ -473,4 +474,51 @@ public:
             *AcSelectAll = nullptr, *AcEditorOptions = nullptr;
     QAction* acShowToolbar = nullptr;
     QAction* acShowProgramBar = nullptr;
+
+    // ---- zoom, high contrast and what screen readers are told (fVexoIDEAccess.cpp) ----
+    // The zoom of editor, messages, variables and game view in percent: the editor's font size
+    // against its design size ("Schrift +" and Ctrl+wheel step it, Ctrl+0 goes back to 100).
+    int ZoomPercent() const;
+    void SetZoomPercent(int percent);
+    // "Ansicht → Hoher Kontrast".
+    bool HighContrast() const;
+    void SetHighContrast(bool on);
+    // What a screen reader hears of a 1-based editor line: its number and its marks.
+    QString LineDescription(int line) const;
+    // The text said last (a step, a pause, a game event).
+    QString LastAnnouncement() const { return lastAnnouncement; }
+    // The keyboard's way through the window, in the order Tab takes it.
+    QList<QWidget*> TabChain() const { return tabChain; }
+    QAction *AcZoomReset = nullptr, *AcHighContrast = nullptr, *AcSpeakEvents = nullptr;
+
+protected:
+    void setupAccess();
+    // The product window's view follows the zoom and the theme.
+    virtual void ZoomSandBoxView(double /*factor*/) {}
+    virtual void ThemeSandBoxView(bool /*highContrast*/) {}
+    // Says a text to screen readers; the product window sends it from its announcer.
+    virtual void Announce(const QString& text);
+    // Sets the tab order: `before` (the game view) first, then the window's own panels.
+    void SetTabOrder(const QList<QWidget*>& before);
+    QColor ErrorLineBack() const;
+    QString lastAnnouncement;
+
+private:
+    void ApplyZoom();
+    // Widens the left column to what its content needs; called after a zoom and the saved sizes.
+    void FitLeftColumn();
+    void ThemeEditor();
+    void DefineMarkSymbols();
+    void ShowLineMarks();
+    QList<int> HintLines() const;
+    void UpdateLineDescription();
+    void AnnounceLine();
+    // Moves the focus from a widget to the next (previous) shown one of the tab order.
+    void FocusNeighbour(QWidget* from, bool forward);
+    void ReadAccessSettings(TIniFile& ini);
+    bool WriteAccessSettings(TIniFile& ini);
+    bool highContrast = false;
+    QList<QWidget*> tabChain;
+    // The editor's design size in points; the zoom is its font size against it.
+    int designFontSize = 10;
 };

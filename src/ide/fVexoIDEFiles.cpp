@@ -580,6 +580,7 @@ void TfrmVexoIDE::SetEditorFontSize(int size)
     // The gutter follows the editor from the first change on.
     MemoCode->setMarginsFont(f);
     MemoCode->setMarginWidth(1, QString("0").repeated(QString::number(MemoCode->lines()).size() + 2));
+    ApplyZoom();
 }
 
 void TfrmVexoIDE::AcFontPlusExecute()
@@ -634,6 +635,7 @@ void TfrmVexoIDE::ReadSettings()
     updateHostSetting = ini.ReadString(kMain, "updatehost", QString()).trimmed();
     hasInfoUrlSetting = ini.ValueExists(kMain, "infourl");
     infoUrlSetting = ini.ReadString(kMain, "infourl", QString()).trimmed();
+    ReadAccessSettings(ini);
     pendingPanels = {std::max(0, panelLeft), std::max(0, panelModule), std::max(0, panelMessages)};
     ApplyPanelSizes();
     settingsRead = true;
@@ -655,6 +657,7 @@ void TfrmVexoIDE::ApplyPanelSizes()
     place(SplitterLeft, 0, pendingPanels[0]);
     place(SplitterModule, 0, pendingPanels[1]);
     place(SplitterMessages, 1, pendingPanels[2]);
+    FitLeftColumn();
 }
 
 bool TfrmVexoIDE::WriteSettings()
@@ -679,6 +682,7 @@ bool TfrmVexoIDE::WriteSettings()
     ok = ini.WriteBool(kMain, "showtoolbar", acShowToolbar->isChecked()) && ok;
     ok = ini.WriteBool(kMain, "showprogrambar", acShowProgramBar->isChecked()) && ok;
     ok = ini.WriteInteger(kMain, "paste", TrackBar->value()) && ok;
+    ok = WriteAccessSettings(ini) && ok;
     return ok;
 }
 

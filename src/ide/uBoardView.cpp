@@ -5,6 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "uBoardText.h"
+#include "uTheme.h"
+
 QColor ToQColor(vexo::TColor c)
 {
     c = vexo::ResolveColor(c);
@@ -33,6 +36,43 @@ void DrawTile(QPainter& p, const QRect& r, vexo::TColor color, bool drawVirtual)
     p.setPen(QPen(ToQColor(vexo::ShadeColor(color, -300)), 0));
     p.drawLine(right - 1, top, right - 1, bottom - 1);
     p.drawLine(right - 1, bottom - 1, left, bottom - 1);
+}
+
+void DrawContrastTile(QPainter& p, const QRect& r, vexo::TColor color, bool drawVirtual)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(r, QColor::fromRgb(hc::Back));
+    const QRect inner = r.adjusted(0, 0, -1, -1);
+    if (drawVirtual) {
+        p.setPen(QPen(QColor::fromRgb(hc::Text), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(inner.adjusted(1, 1, -1, -1));
+        return;
+    }
+    if (vexo::ResolveColor(color) == vexo::clWhite) {
+        p.setPen(QPen(QColor::fromRgb(hc::GridLine), 0, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(inner);
+        return;
+    }
+    p.fillRect(inner, ToQColor(color));
+    p.setPen(QPen(QColor::fromRgb(hc::StoneOutline), 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(inner);
+    const char letter = vexo::StoneLetter(color);
+    const int side = std::max(4, r.width() * 3 / 5);
+    const QRect badge(r.center().x() - side / 2 + 1, r.center().y() - side / 2 + 1, side, side);
+    if (!letter) {
+        p.fillRect(inner.adjusted(1, 1, 0, 0), QBrush(QColor::fromRgb(hc::StoneOutline), Qt::BDiagPattern));
+        return;
+    }
+    p.fillRect(badge, QColor::fromRgb(hc::StoneLetterBack));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(5, side - 2));
+    p.setFont(f);
+    p.setPen(QColor::fromRgb(hc::StoneLetter));
+    p.drawText(badge, Qt::AlignCenter, QString(QChar(letter)));
 }
 
 TDrawGrid::TDrawGrid(QWidget* parent) : QWidget(parent)
@@ -114,6 +154,24 @@ void TDrawGrid::paintEvent(QPaintEvent* e)
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
             OnDrawCell(p, c, r, CellRect(c, r), iSelection == QPoint(c, r));
+    // The keyboard's place must show: a frame round the cells while the grid has the focus.
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, std::min(width(), iCols * iColWidth), std::min(height(), iRows * iRowHeight)).adjusted(1, 1, -2, -2));
+    }
+}
+
+void TDrawGrid::focusInEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void TDrawGrid::focusOutEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 void TDrawGrid::mouseMoveEvent(QMouseEvent* e)

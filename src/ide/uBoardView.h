@@ -12,6 +12,10 @@
 // white when empty; the virtual style is white with a black outline.
 void DrawTile(QPainter& p, const QRect& r, vexo::TColor color, bool drawVirtual);
 QColor ToQColor(vexo::TColor c);
+// The tile of the high-contrast view: black when empty, framed by a light grid line; a stone's
+// colour framed in white with its kind's letter on black in the middle (another colour hatched), so
+// that no stone is told apart by its colour alone. The virtual style is a dashed white outline.
+void DrawContrastTile(QPainter& p, const QRect& r, vexo::TColor color, bool drawVirtual);
 
 class TDrawGrid : public QWidget {
     Q_OBJECT
@@ -40,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     int iCols = 4, iRows = 4, iColWidth = 20, iRowHeight = 20;

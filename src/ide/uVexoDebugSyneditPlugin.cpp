@@ -171,6 +171,8 @@ void TVexoDebugSyneditPlugin::Repaint()
         }
     }
     updateCaretLine();
+    if (AfterRepaint)
+        AfterRepaint();
 }
 
 void TVexoDebugSyneditPlugin::updateCaretLine()

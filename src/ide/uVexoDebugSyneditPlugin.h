@@ -52,6 +52,8 @@ public:
     // Fired after an edit shifted or dropped entries of the line lists.
     std::function<void(TVexoDebugSyneditPlugin*)> BreakPointsChanged;
     TSpecialLineColorEvent OnFormSpecialLineColor;
+    // Fired after every repaint, which clears all markers: other marks of the gutter come back here.
+    std::function<void()> AfterRepaint;
 
     // The image index of a 1-based line, -1 for none.
     int ImageIndex(int line) const;

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -24,6 +25,7 @@
 #include "IdeTestSupport.h"
 #include "fBrixelBuilderIDE.h"
 #include "fVexoEditorOptions.h"
+#include "uBoardView.h"
 #include "uClassCheck.h"
 #include "uIniFile.h"
 #include "uTaskPage.h"
@@ -83,6 +85,7 @@ private slots:
     void controlsHaveNames();
     void variableViewShowsItsRows();
     void taskPageShowsItsText();
+    void zoomedForTheProjectorFits();
 
 private:
     void open();
@@ -318,6 +321,33 @@ void LayoutTest::taskPageShowsItsText()
              qPrintable(QString("die Erklärung reicht %1 Punkte über den Rand").arg(details->horizontalScrollBar()->maximum())));
     QLabel* title = page->title();
     QVERIFY2(title->wordWrap() || title->sizeHint().width() <= title->width(), qPrintable(title->text()));
+}
+
+// On a projector's 1280 x 800 at 200 % zoom: every caption in full, every control inside the window,
+// the game view unclipped and the editor with room to work in.
+void LayoutTest::zoomedForTheProjectorFits()
+{
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() != 1)
+        QSKIP("the projector runs unscaled");
+    open();
+    w->SetZoomPercent(200);
+    QCOMPARE(w->ZoomPercent(), 200);
+    const QSize projector(1280 - 20, 800 - 40);
+    w->resize(projector);
+    QTRY_COMPARE(w->size(), projector);
+    QTest::qWait(50);
+    checkCaptionsAndBounds(w, {"SBarPanel5"});
+    for (const char* name : {"LPunkte", "LLevel", "LReihen", "dgVorschau", "BtRotate", "BtRight", "lBoxCodeVars"}) {
+        auto* c = w->findChild<QWidget*>(name);
+        // The column takes its new width a moment after the zoom.
+        QTRY_VERIFY2(c && c->isVisible() && Unclipped(c, w), name);
+    }
+    // The left column is wide enough for the zoomed game view: nothing to scroll sideways.
+    QTRY_COMPARE(w->findChild<QScrollArea*>("ScrollLeft")->horizontalScrollBar()->maximum(), 0);
+    QVERIFY2(w->board()->width() >= 100 && w->board()->height() >= 150,
+             qPrintable(QString("%1x%2").arg(w->board()->width()).arg(w->board()->height())));
+    QVERIFY2(w->editor()->height() >= 120, qPrintable(QString::number(w->editor()->height())));
+    QVERIFY(w->editor()->width() >= 300);
 }
 
 int main(int argc, char** argv)
