@@ -95,6 +95,10 @@ TfrmBrixelBuilderIDE::TfrmBrixelBuilderIDE(QWidget* parent) : TfrmVexoIDE(parent
 
 TfrmBrixelBuilderIDE::~TfrmBrixelBuilderIDE()
 {
+    // The speaker listens to the session, which the generic window's part destroys before Qt
+    // deletes the child widgets: it must leave while the session is still there.
+    delete speaker;
+    speaker = nullptr;
     ReleaseProgram();
 }
 

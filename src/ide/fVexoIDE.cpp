@@ -54,6 +54,7 @@
 #include "uTextCodec.h"
 #include "uTickCount.h"
 #include "uAccess.h"
+#include "uQuestionPanel.h"
 #include "uTimelineBar.h"
 #include "uTimelinePanel.h"
 #include "uVarPanel.h"
@@ -156,6 +157,10 @@ TfrmVexoIDE::~TfrmVexoIDE()
     WriteSettings();
     ReleaseUpdateCheck();
     ReleaseProgram();
+    // The questions' panel listens to the session, which goes before Qt deletes the children.
+    delete questions;
+    questions = nullptr;
+    delete findChild<QObject*>("LineSpeaker", Qt::FindDirectChildrenOnly);
     vexo::SetMsgFallback({});
     // The editor outlives this part of the window; while it goes it must not call back into it,
     // nor into the helpers that watch its events: they go first.

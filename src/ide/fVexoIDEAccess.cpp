@@ -72,6 +72,7 @@ public:
     TLineSpeaker(TfrmVexoIDE* w, vexo::TRunSession& s, std::function<void()> say)
         : QObject(w), session(s), sayLine(std::move(say))
     {
+        setObjectName("LineSpeaker");
         session.Subscribe(this);
     }
     ~TLineSpeaker() override { session.Unsubscribe(this); }

@@ -110,7 +110,13 @@ void MemoryTest::endsWithItsMessage()
     QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 60000);
     // Right after the end the window is back below its budget, the values it shows cut.
     const std::size_t after = vexo::ResidentBytes();
-    if (released)
+    // AddressSanitizer keeps freed memory in quarantine, so only a normal build can show it given back.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool returned = false;
+#else
+    const bool returned = true;
+#endif
+    if (released && returned)
         QVERIFY2(after < before + vexo::RunMemoryBudget(),
                  qPrintable(QString("%1 MiB vorher, %2 MiB nachher").arg(before >> 20).arg(after >> 20)));
     auto* errors = w->findChild<QListWidget*>("lBoxErrors");
