@@ -157,10 +157,6 @@ TfrmVexoIDE::~TfrmVexoIDE()
     WriteSettings();
     ReleaseUpdateCheck();
     ReleaseProgram();
-    // The questions' panel listens to the session, which goes before Qt deletes the children.
-    delete questions;
-    questions = nullptr;
-    delete findChild<QObject*>("LineSpeaker", Qt::FindDirectChildrenOnly);
     vexo::SetMsgFallback({});
     // The editor outlives this part of the window; while it goes it must not call back into it,
     // nor into the helpers that watch its events: they go first.
@@ -194,6 +190,10 @@ void TfrmVexoIDE::ReleaseProgram()
     stopOnPage = nullptr;
     delete timelinePanel;
     timelinePanel = nullptr;
+    delete questions;
+    questions = nullptr;
+    delete lineSpeaker;
+    lineSpeaker = nullptr;
 }
 
 QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, const QString& caption,

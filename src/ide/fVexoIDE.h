@@ -261,6 +261,8 @@ protected:
     void setupQuestions();
     void EditorContextMenu(const QPoint& p);
     TQuestionPanel* questions = nullptr;
+    // Says the line and statement where a run halts (screen readers).
+    QObject* lineSpeaker = nullptr;
     QWidget* tsAsk = nullptr;
     QWidget* tsPoints = nullptr;
     // Search and replace (fVexoIDESearch.cpp).

@@ -72,7 +72,6 @@ public:
     TLineSpeaker(TfrmVexoIDE* w, vexo::TRunSession& s, std::function<void()> say)
         : QObject(w), session(s), sayLine(std::move(say))
     {
-        setObjectName("LineSpeaker");
         session.Subscribe(this);
     }
     ~TLineSpeaker() override { session.Unsubscribe(this); }
@@ -158,7 +157,7 @@ void TfrmVexoIDE::setupAccess()
     for (QAction* a : {AcAddBreak, AcRemoveBreak})
         connect(a, &QAction::triggered, this, [this] { UpdateLineDescription(); });
     connect(MemoCode, &QsciScintilla::marginClicked, this, [this] { UpdateLineDescription(); });
-    new TLineSpeaker(this, *session, [this] {
+    lineSpeaker = new TLineSpeaker(this, *session, [this] {
         ShowLineMarks();
         UpdateLineDescription();
         AnnounceLine();
