@@ -40,7 +40,7 @@ constexpr std::size_t kMaxValueBytes = 1000;
 const QColor kPointColor(128, 0, 128);
 constexpr int kStepRole = Qt::UserRole;
 constexpr int kLineRole = Qt::UserRole + 1;
-constexpr int kSpecRole = Qt::UserRole + 2;
+constexpr int kEntryRole = Qt::UserRole + 2;
 
 QString StepText(long long step)
 {
@@ -215,7 +215,7 @@ TQuestionPanel::TQuestionPanel(vexo::TRunSession& s, QObject* parent)
         while (item && item->parent())
             item = item->parent();
         if (item)
-            RemoveMessagePoint(item->data(0, kSpecRole).toInt());
+            RemoveMessagePoint(item->data(0, kEntryRole).toInt());
     });
     connect(btClearPoints, &QPushButton::clicked, this, [this] { ClearMessagePoints(); });
 
@@ -650,7 +650,7 @@ void TQuestionPanel::updateButtons()
     btFollow->setEnabled(row >= 0 && row < static_cast<int>(answers.size()) &&
                          !answers[static_cast<std::size_t>(row)].reads.empty());
     btRemovePoint->setEnabled(lvPoints->currentItem() != nullptr);
-    btClearPoints->setEnabled(!pointSpecs.empty());
+    btClearPoints->setEnabled(!pointEntries.empty());
 }
 
 // ---- message points ----
@@ -676,14 +676,14 @@ bool TQuestionPanel::AddMessagePoint(int line, const QString& expression)
         say(QString::fromStdString(why.empty() ? std::string("In dieser Zeile steht keine Anweisung.") : why));
         return false;
     }
-    pointSpecs.push_back({line, expression.toStdString(), std::string()});
+    pointEntries.push_back({line, expression.toStdString(), std::string()});
     // Adding starts the collection anew: every point's rows again.
     collectedRun = runNumber;
     collectedEnd = session.HistoryEnd();
-    pointOfSpec.clear();
+    pointOfEntry.clear();
     int k = 0;
-    for (TPointSpec& spec : pointSpecs)
-        pointOfSpec.push_back(spec.refused.empty() ? k++ : -1);
+    for (TPointEntry& entry : pointEntries)
+        pointOfEntry.push_back(entry.refused.empty() ? k++ : -1);
     lvPoints->clear();
     updatePointRows();
     if (ShowPage)
@@ -695,35 +695,35 @@ bool TQuestionPanel::AddMessagePoint(int line, const QString& expression)
 
 void TQuestionPanel::recollect()
 {
-    if (pointSpecs.empty() || (collectedRun == runNumber && collectedEnd == session.HistoryEnd()))
+    if (pointEntries.empty() || (collectedRun == runNumber && collectedEnd == session.HistoryEnd()))
         return;
     // Another run, or the run went on: the points are asked of it from its start.
     collectedRun = runNumber;
     collectedEnd = session.HistoryEnd();
     points.Clear();
-    pointOfSpec.clear();
+    pointOfEntry.clear();
     int k = 0;
-    for (TPointSpec& spec : pointSpecs) {
+    for (TPointEntry& entry : pointEntries) {
         std::string why;
-        if (points.Add(spec.line, spec.expression, why)) {
-            spec.refused.clear();
-            pointOfSpec.push_back(k++);
+        if (points.Add(entry.line, entry.expression, why)) {
+            entry.refused.clear();
+            pointOfEntry.push_back(k++);
         } else {
-            spec.refused = why;
-            pointOfSpec.push_back(-1);
+            entry.refused = why;
+            pointOfEntry.push_back(-1);
         }
     }
     lvPoints->clear();
     updatePointRows();
 }
 
-void TQuestionPanel::RemoveMessagePoint(int spec)
+void TQuestionPanel::RemoveMessagePoint(int entry)
 {
-    if (spec < 0 || spec >= static_cast<int>(pointSpecs.size()))
+    if (entry < 0 || entry >= static_cast<int>(pointEntries.size()))
         return;
-    pointSpecs.erase(pointSpecs.begin() + spec);
+    pointEntries.erase(pointEntries.begin() + entry);
     collectedRun = static_cast<std::uint64_t>(-1);
-    if (pointSpecs.empty()) {
+    if (pointEntries.empty()) {
         ClearMessagePoints();
         return;
     }
@@ -734,8 +734,8 @@ void TQuestionPanel::RemoveMessagePoint(int spec)
 
 void TQuestionPanel::ClearMessagePoints()
 {
-    pointSpecs.clear();
-    pointOfSpec.clear();
+    pointEntries.clear();
+    pointOfEntry.clear();
     points.Clear();
     lvPoints->clear();
     updatePointRows();
@@ -756,20 +756,20 @@ void TQuestionPanel::FinishCollecting()
 
 void TQuestionPanel::hit(const vexo::TMessagePointHit& h)
 {
-    // The spec's row, made on its first hit or by updatePointRows.
-    const auto spec = std::find(pointOfSpec.begin(), pointOfSpec.end(), h.point) - pointOfSpec.begin();
-    if (spec >= static_cast<long>(pointSpecs.size()))
+    // The message point's row, made on its first hit or by updatePointRows.
+    const auto entry = std::find(pointOfEntry.begin(), pointOfEntry.end(), h.point) - pointOfEntry.begin();
+    if (entry >= static_cast<long>(pointEntries.size()))
         return;
-    QTreeWidgetItem* top = lvPoints->topLevelItem(static_cast<int>(spec));
+    QTreeWidgetItem* top = lvPoints->topLevelItem(static_cast<int>(entry));
     if (!top) {
         updatePointRows();
-        top = lvPoints->topLevelItem(static_cast<int>(spec));
+        top = lvPoints->topLevelItem(static_cast<int>(entry));
     }
     if (!top || top->childCount() >= kShownHits)
         return;
     auto* item = new QTreeWidgetItem({QString::fromUtf8("◆ Schritt %1").arg(StepText(h.step)), Text(h.value)});
     item->setData(0, kStepRole, h.step);
-    item->setData(0, kLineRole, pointSpecs[static_cast<std::size_t>(spec)].line);
+    item->setData(0, kLineRole, pointEntries[static_cast<std::size_t>(entry)].line);
     item->setForeground(0, kPointColor);
     item->setForeground(1, kPointColor);
     item->setData(0, Qt::AccessibleTextRole, QString::fromUtf8("Meldepunkt, Schritt %1").arg(StepText(h.step)));
@@ -779,22 +779,22 @@ void TQuestionPanel::hit(const vexo::TMessagePointHit& h)
 void TQuestionPanel::updatePointRows()
 {
     // One row per point asked for: its line and expression, how often it hit (or why it cannot).
-    for (std::size_t i = 0; i < pointSpecs.size(); ++i) {
-        const TPointSpec& spec = pointSpecs[i];
+    for (std::size_t i = 0; i < pointEntries.size(); ++i) {
+        const TPointEntry& entry = pointEntries[i];
         QTreeWidgetItem* top = lvPoints->topLevelItem(static_cast<int>(i));
         if (!top) {
             top = new QTreeWidgetItem;
-            top->setData(0, kSpecRole, static_cast<int>(i));
-            top->setData(0, kLineRole, spec.line);
+            top->setData(0, kEntryRole, static_cast<int>(i));
+            top->setData(0, kLineRole, entry.line);
             top->setData(0, kStepRole, -1);
             lvPoints->addTopLevelItem(top);
             top->setExpanded(true);
         }
-        const QString caption = QString::fromUtf8("◆ Zeile %1: %2").arg(spec.line + 1).arg(QString::fromStdString(spec.expression));
+        const QString caption = QString::fromUtf8("◆ Zeile %1: %2").arg(entry.line + 1).arg(QString::fromStdString(entry.expression));
         QString count;
-        const int k = i < pointOfSpec.size() ? pointOfSpec[i] : -1;
+        const int k = i < pointOfEntry.size() ? pointOfEntry[i] : -1;
         if (k < 0) {
-            count = QString::fromStdString(spec.refused);
+            count = QString::fromStdString(entry.refused);
         } else {
             const std::uint64_t n = points.HitCount(static_cast<std::size_t>(k));
             count = QString::fromUtf8("%1 Treffer").arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(n)));
@@ -806,7 +806,7 @@ void TQuestionPanel::updatePointRows()
         if (top->text(1) != count)
             top->setText(1, count);
     }
-    if (pointSpecs.empty())
+    if (pointEntries.empty())
         lPoints->setText(QString::fromUtf8(
             "Keine Meldepunkte. Im Kontextmenü einer Zeile: „Meldepunkt hinzufügen …“ (Strg+M)."));
     else if (Collecting())

@@ -128,14 +128,14 @@ private:
     std::unique_ptr<vexo::TMessagePoints> pointsOwned;
     vexo::TRunQueries& queries;
     vexo::TMessagePoints& points;
-    struct TPointSpec {
+    struct TPointEntry {
         int line;
         std::string expression;
         std::string refused;  // why it could not be added to the current run
     };
-    std::vector<TPointSpec> pointSpecs;
-    // Which spec each point of `points` is.
-    std::vector<int> pointOfSpec;
+    std::vector<TPointEntry> pointEntries;
+    // Which entry each point of `points` is.
+    std::vector<int> pointOfEntry;
     long long collectedEnd = -1;
     std::uint64_t runNumber = 0, collectedRun = static_cast<std::uint64_t>(-1);
     bool preparing = false;

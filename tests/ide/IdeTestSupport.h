@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QtGlobal>
 
@@ -60,6 +61,24 @@ inline void AnswerBoxesQuietly(TfrmVexoIDE* w)
     w->QuestionBox = [](const QString&) { return QMessageBox::No; };
     w->ConfirmBox = [](const QString&) { return true; };
     w->RecoveryBox = [](const QString&) { return false; };
+}
+
+// A window of type TWindow with the test settings, its boxes answered quietly, shown, through its
+// start-up and at top speed; null when any of that failed.
+template <class TWindow>
+TWindow* ShowTestWindow()
+{
+    if (!WriteTestSettings())
+        return nullptr;
+    auto* w = new TWindow;
+    AnswerBoxesQuietly(w);
+    w->show();
+    if (!QTest::qWaitFor([w] { return w->StartUpDone(); })) {
+        delete w;
+        return nullptr;
+    }
+    w->SetSpeed(100);
+    return w;
 }
 
 // One column of the variable view: 0 the names, 1 the values.

@@ -104,12 +104,8 @@ void AccessTest::initTestCase()
 
 void AccessTest::init()
 {
-    QVERIFY(WriteTestSettings());
-    w = new TfrmBrixelBuilderIDE;
-    AnswerBoxesQuietly(w);
-    w->show();
-    QTRY_VERIFY(w->StartUpDone());
-    w->SetSpeed(100);
+    w = ShowTestWindow<TfrmBrixelBuilderIDE>();
+    QVERIFY(w);
 }
 
 void AccessTest::cleanup()

@@ -142,12 +142,8 @@ void DebuggerTest::initTestCase()
 
 void DebuggerTest::init()
 {
-    QVERIFY(WriteTestSettings());
-    w = new TfrmBrixelBuilderIDE;
-    AnswerBoxesQuietly(w);
-    w->show();
-    QTRY_VERIFY(w->StartUpDone());
-    w->SetSpeed(100);
+    w = ShowTestWindow<TfrmBrixelBuilderIDE>();
+    QVERIFY(w);
 }
 
 void DebuggerTest::cleanup()

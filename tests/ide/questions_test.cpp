@@ -83,12 +83,8 @@ void QuestionsTest::initTestCase()
 
 void QuestionsTest::init()
 {
-    QVERIFY(WriteTestSettings());
-    w = new TfrmBrixelBuilderIDE;
-    AnswerBoxesQuietly(w);
-    w->show();
-    QTRY_VERIFY(w->StartUpDone());
-    w->SetSpeed(100);
+    w = ShowTestWindow<TfrmBrixelBuilderIDE>();
+    QVERIFY(w);
 }
 
 void QuestionsTest::cleanup()

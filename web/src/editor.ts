@@ -76,24 +76,23 @@ const marksField = StateField.define<{ current: number; error: number; deco: Dec
   provide: (f) => EditorView.decorations.from(f, (v) => v.deco),
 });
 
-class ArrowMarker extends GutterMarker {
+// A gutter mark: one symbol with the class that colours it.
+class SymbolMarker extends GutterMarker {
+  constructor(private readonly cls: string, private readonly symbol: string) {
+    super();
+  }
+  eq(other: SymbolMarker) {
+    return other.cls === this.cls && other.symbol === this.symbol;
+  }
   toDOM() {
     const s = document.createElement('span');
-    s.className = 'cm-arrow';
-    s.textContent = '➜';
+    s.className = this.cls;
+    s.textContent = this.symbol;
     return s;
   }
 }
-class BreakMarker extends GutterMarker {
-  toDOM() {
-    const s = document.createElement('span');
-    s.className = 'cm-breakpoint';
-    s.textContent = '●';
-    return s;
-  }
-}
-const arrow = new ArrowMarker();
-const breakMark = new BreakMarker();
+const arrow = new SymbolMarker('cm-arrow', '➜');
+const breakMark = new SymbolMarker('cm-breakpoint', '●');
 
 // Breakpoints by line start; they move with the text.
 const toggleBreak = StateEffect.define<number>();
