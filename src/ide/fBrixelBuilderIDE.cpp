@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,53 @@ QFont LucidaConsole13()
 {
     return DesignFont("Lucida Console", 13);
 }
+
+// The announcement under the keys. A word-wrapping label asks its layout for the height of all its
+// lines, whatever its size policy says, and the box layout then squeezes the fixed-size controls
+// above it on top of one another; this one takes only the room left over, at least three lines,
+// and where its text needs more it ends the last line with "…" (the whole text is its tool tip
+// and what a screen reader reads).
+class TAnnouncementLabel : public QLabel {
+public:
+    bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override
+    {
+        return {QLabel::minimumSizeHint().width(), 3 * fontMetrics().lineSpacing() + 2 * margin()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Active, foregroundRole()));
+        p.setFont(font());
+        const QRect r = contentsRect();
+        const QFontMetrics fm(font());
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QList<QTextLine> lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(r.width());
+            line.setPosition(QPointF(0, lines.size() * fm.lineSpacing()));
+            lines << line;
+        }
+        layout.endLayout();
+        const qsizetype fit = std::max(1, r.height() / fm.lineSpacing());
+        for (qsizetype i = 0; i < std::min(fit, lines.size()); ++i) {
+            if (i == fit - 1 && lines.size() > fit) {
+                const QString rest = text().mid(lines[i].textStart()).simplified();
+                p.drawText(QPoint(r.left(), r.top() + int(i) * fm.lineSpacing() + fm.ascent()),
+                           fm.elidedText(rest, Qt::ElideRight, r.width()));
+            } else {
+                lines[i].draw(&p, r.topLeft());
+            }
+        }
+    }
+};
 
 QListWidget* SysList(const QString& name, const QStringList& items)
 {
@@ -217,12 +265,11 @@ void TfrmBrixelBuilderIDE::createGameView()
     keyButton(AcRight, 1, 2);
     il->addWidget(keys);
     // The last announcement, for whoever does not hear it.
-    LAnsage = new QLabel;
+    LAnsage = new TAnnouncementLabel;
     LAnsage->setObjectName("LAnsage");
     LAnsage->setWordWrap(true);
     LAnsage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // It takes the room left below the keys and never pushes the controls above together.
-    LAnsage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    LAnsage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     il->addWidget(LAnsage, 1);
     // Wide enough for its longest caption in whatever font stands in for Tahoma.
     pnInput->setFixedWidth(std::max(91, pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + 10));

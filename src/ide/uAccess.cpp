@@ -120,6 +120,8 @@ void TGameSpeaker::Announce(const QString& text)
 {
     lastAnnouncement = text;
     announcer->setText(text);
+    // The announcer may show only the start of a long one.
+    announcer->setToolTip(text);
     // Qt has no announcement of its own here: the announcer's description changes (it is what the
     // label shows) and an alert goes out with it, as a live region would.
     QAccessibleEvent changed(announcer, QAccessible::DescriptionChanged);

@@ -7,6 +7,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAccessible>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -91,6 +93,8 @@ private:
     void open();
     // Every caption in full, every control inside the window.
     void checkCaptionsAndBounds(QWidget* top, const QStringList& exempt);
+    // No two shown widgets of one box or grid layout on top of one another.
+    void checkNoOverlap(QWidget* top);
 
     TfrmBrixelBuilderIDE* w = nullptr;
     QTemporaryDir appFolder;
@@ -145,6 +149,43 @@ void LayoutTest::checkCaptionsAndBounds(QWidget* top, const QStringList& exempt)
     }
 }
 
+namespace {
+
+// The shown widgets a box or grid layout places, with those of the box and grid layouts inside it:
+// they share their parent's coordinates.
+void LaidOut(QLayout* layout, QList<QWidget*>& out)
+{
+    if (!qobject_cast<QBoxLayout*>(layout) && !qobject_cast<QGridLayout*>(layout))
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* c = item->widget(); c && c->isVisible() && !c->size().isEmpty())
+            out << c;
+        else if (item->layout())
+            LaidOut(item->layout(), out);
+    }
+}
+
+}  // namespace
+
+void LayoutTest::checkNoOverlap(QWidget* top)
+{
+    QList<QWidget*> owners = top->findChildren<QWidget*>();
+    owners.prepend(top);
+    for (QWidget* owner : owners) {
+        if (!owner->layout() || !Shown(owner, top) || (owner != top && owner->isWindow()))
+            continue;
+        QList<QWidget*> laid;
+        LaidOut(owner->layout(), laid);
+        for (int i = 0; i < laid.size(); ++i)
+            for (int j = i + 1; j < laid.size(); ++j)
+                QVERIFY2(!laid[i]->geometry().intersects(laid[j]->geometry()),
+                         qPrintable(QString("%1 %2 und %3 %4 liegen übereinander")
+                                        .arg(laid[i]->objectName(), QDebug::toString(laid[i]->geometry()),
+                                             laid[j]->objectName(), QDebug::toString(laid[j]->geometry()))));
+    }
+}
+
 void LayoutTest::mainWindowFits()
 {
     const QSizeF physical = QSizeF(QGuiApplication::primaryScreen()->size()) * QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -152,6 +193,7 @@ void LayoutTest::mainWindowFits()
     open();
     // The file name panel shortens a long path on purpose.
     checkCaptionsAndBounds(w, {"SBarPanel5"});
+    checkNoOverlap(w);
     // The program bar's buttons lie side by side or in rows, never on top of one another.
     QList<QRect> buttons;
     for (const char* name : {"BtStart", "BtStop", "BtPause", "BtStep", "BtCheck"}) {
@@ -261,6 +303,7 @@ void LayoutTest::variableViewShowsItsRows()
         // Where the window is too low for the whole left column, it scrolls: there the view
         // comes into sight in full.
         w->findChild<QScrollArea*>("ScrollLeft")->ensureWidgetVisible(view, 0, 0);
+        checkNoOverlap(w);
         QVERIFY2(Unclipped(view->viewport(), w), qPrintable(at + ": die Variablen sind abgeschnitten"));
         if (size == SmallScreen()) {
             int shown = 0;
@@ -330,24 +373,39 @@ void LayoutTest::zoomedForTheProjectorFits()
     if (QGuiApplication::primaryScreen()->devicePixelRatio() != 1)
         QSKIP("the projector runs unscaled");
     open();
+    // Paused at a breakpoint, as a class looks at it together: the announcement of the line
+    // stands below the keys, in as many lines as it needs.
+    w->editor()->setText(kManyVariables);
+    w->MemoCodeGutterClick(3);
+    w->action("AcStart")->trigger();
+    QVERIFY(QTest::qWaitFor([this] { return !w->runFlag(); }, 5000));
+    QTRY_VERIFY(!w->findChild<QLabel*>("LAnsage")->text().isEmpty());
     w->SetZoomPercent(200);
     QCOMPARE(w->ZoomPercent(), 200);
-    const QSize projector(1280 - 20, 800 - 40);
-    w->resize(projector);
-    QTRY_COMPARE(w->size(), projector);
-    QTest::qWait(50);
-    checkCaptionsAndBounds(w, {"SBarPanel5"});
-    for (const char* name : {"LPunkte", "LLevel", "LReihen", "dgVorschau", "BtRotate", "BtRight", "lBoxCodeVars"}) {
-        auto* c = w->findChild<QWidget*>(name);
-        // The column takes its new width a moment after the zoom.
-        QTRY_VERIFY2(c && c->isVisible() && Unclipped(c, w), name);
+    // The projector, and a window a teacher made narrower beside another one.
+    for (const QSize size : {QSize(1280 - 20, 800 - 40), QSize(943, 700)}) {
+        const QString at = QString("%1x%2: ").arg(size.width()).arg(size.height());
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        QTest::qWait(50);
+        // The game view has the height its controls need once the column has taken the zoom.
+        auto* module = w->findChild<QWidget*>("PnModule");
+        QTRY_VERIFY2(module->height() >= module->minimumSizeHint().height(), qPrintable(at));
+        for (const char* name : {"LPunkte", "LLevel", "LReihen", "dgVorschau", "BtRotate", "BtRight", "lBoxCodeVars"}) {
+            auto* c = w->findChild<QWidget*>(name);
+            // The column takes its new width a moment after the zoom.
+            QTRY_VERIFY2(c && c->isVisible() && Unclipped(c, w), qPrintable(at + name));
+        }
+        // The left column is wide enough for the zoomed game view: nothing to scroll sideways.
+        QTRY_COMPARE(w->findChild<QScrollArea*>("ScrollLeft")->horizontalScrollBar()->maximum(), 0);
+        checkCaptionsAndBounds(w, {"SBarPanel5"});
+        checkNoOverlap(w);
+        QVERIFY2(w->board()->width() >= 100 && w->board()->height() >= 150,
+                 qPrintable(at + QString("%1x%2").arg(w->board()->width()).arg(w->board()->height())));
+        QVERIFY2(w->editor()->height() >= 120, qPrintable(at + QString::number(w->editor()->height())));
+        QVERIFY2(w->editor()->width() >= 300, qPrintable(at + QString::number(w->editor()->width())));
     }
-    // The left column is wide enough for the zoomed game view: nothing to scroll sideways.
-    QTRY_COMPARE(w->findChild<QScrollArea*>("ScrollLeft")->horizontalScrollBar()->maximum(), 0);
-    QVERIFY2(w->board()->width() >= 100 && w->board()->height() >= 150,
-             qPrintable(QString("%1x%2").arg(w->board()->width()).arg(w->board()->height())));
-    QVERIFY2(w->editor()->height() >= 120, qPrintable(QString::number(w->editor()->height())));
-    QVERIFY(w->editor()->width() >= 300);
+    w->action("AcStop")->trigger();
 }
 
 int main(int argc, char** argv)
