@@ -231,6 +231,7 @@ void TfrmBrixelBuilderIDE::createGameView()
         a->setProperty("gameKey", QKeySequence(key));
         a->setShortcutContext(Qt::WindowShortcut);
         a->setIcon(ActionIcon(icon));
+        a->setProperty("iconName", icon);
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, k] { GameKey(k); });
         addAction(a);

@@ -208,8 +208,10 @@ QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, c
     a->setStatusTip(parts.size() > 1 ? parts.value(1) : parts.value(0));
     if (!key.isEmpty())
         a->setShortcut(key);
-    if (!icon.isEmpty())
+    if (!icon.isEmpty()) {
         a->setIcon(ActionIcon(icon));
+        a->setProperty("iconName", icon);
+    }
     addAction(a);
     return a;
 }
@@ -433,6 +435,7 @@ void TfrmVexoIDE::createLayout()
     btMax->setObjectName("BtDelayMax");
     btMax->setAutoRaise(true);
     btMax->setIcon(ActionIcon("slow"));
+    btMax->setProperty("iconName", "slow");
     btMax->setToolTip("Niedrigste Ausführungsgeschwindigkeit");
     connect(btMax, &QToolButton::clicked, AcDelayMax, &QAction::trigger);
     TrackBar = new QSlider(Qt::Horizontal);
@@ -444,6 +447,7 @@ void TfrmVexoIDE::createLayout()
     btMin->setObjectName("BtDelayMin");
     btMin->setAutoRaise(true);
     btMin->setIcon(ActionIcon("fast"));
+    btMin->setProperty("iconName", "fast");
     btMin->setToolTip("Höchste Ausführungsgeschwindigkeit");
     connect(btMin, &QToolButton::clicked, AcDelayMin, &QAction::trigger);
     dl->addWidget(btMax);

@@ -2,6 +2,7 @@
 // screen reader is told of the editor's lines and of each step.
 #include <cmath>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include "fVexoIDE.h"
 #include "uAccess.h"
+#include "uIcons.h"
 #include "uIniFile.h"
 #include "uTheme.h"
 #include "uTimelineBar.h"
@@ -255,6 +257,23 @@ void TfrmVexoIDE::FitLeftColumn()
 
 // ---- high contrast ---------------------------------------------------------------------------------
 
+namespace {
+// The pictures of the actions and of the buttons that carry one, painted for the theme.
+void ThemeIcons(QWidget* window, bool on)
+{
+    for (QAction* a : window->findChildren<QAction*>())
+        if (const QString name = a->property("iconName").toString(); !name.isEmpty())
+            a->setIcon(ActionIcon(name, on));
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (const QString name = b->property("iconName").toString(); !name.isEmpty())
+            b->setIcon(ActionIcon(name, on));
+        // The program bar's buttons copied their action's picture.
+        else if (auto* a = qobject_cast<QAction*>(b->property("boundAction").value<QObject*>()))
+            b->setIcon(a->icon());
+    }
+}
+}  // namespace
+
 bool TfrmVexoIDE::HighContrast() const
 {
     return highContrast;
@@ -306,6 +325,8 @@ void TfrmVexoIDE::SetHighContrast(bool on)
         }
     }
     ThemeEditor();
+    ThemeIcons(this, on);
+    TimelineBar->setHighContrast(on);
     ThemeSandBoxView(on);
     DefineMarkSymbols();
     debugPlugin->Repaint();

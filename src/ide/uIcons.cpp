@@ -6,12 +6,31 @@
 #include <QPixmap>
 #include <QPolygonF>
 
+#include "uTheme.h"
+
 namespace {
 
-const QColor kInk(60, 60, 70);
 const QColor kGreen(30, 150, 50);
 const QColor kRed(200, 30, 30);
-const QColor kBlue(40, 90, 200);
+
+// The lines and the blue of the pictures: dark on the usual light buttons, light on the
+// high-contrast theme's black ones; set while one icon is painted.
+struct TInks {
+    QColor ink, blue;
+};
+const TInks kDesignInks{QColor(60, 60, 70), QColor(40, 90, 200)};
+const TInks kContrastInks{QColor::fromRgb(hc::IconInk), QColor::fromRgb(hc::IconBlue)};
+TInks gInks = kDesignInks;
+
+QColor Ink()
+{
+    return gInks.ink;
+}
+
+QColor Blue()
+{
+    return gInks.blue;
+}
 const QColor kPaper(250, 250, 245);
 const QColor kFolder(230, 180, 60);
 
@@ -32,7 +51,7 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& c)
 
 void Page(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(Ink(), 1));
     p.setBrush(kPaper);
     QPolygonF poly({{3, 1.5}, {10, 1.5}, {13, 4.5}, {13, 14.5}, {3, 14.5}});
     p.drawPolygon(poly);
@@ -40,8 +59,8 @@ void Page(QPainter& p)
 
 void Disk(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(kBlue);
+    p.setPen(QPen(Ink(), 1));
+    p.setBrush(Blue());
     p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
     p.setBrush(kPaper);
     p.drawRect(QRectF(4, 2, 8, 5));
@@ -51,10 +70,10 @@ void Disk(QPainter& p)
 
 void Lens(QPainter& p, QPointF c)
 {
-    p.setPen(QPen(kInk, 1.5));
+    p.setPen(QPen(Ink(), 1.5));
     p.setBrush(QColor(200, 230, 255));
     p.drawEllipse(c, 3.5, 3.5);
-    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Ink(), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c + QPointF(2.6, 2.6), c + QPointF(5.5, 5.5));
 }
 
@@ -79,7 +98,7 @@ void Letters(QPainter& p, const QString& text, const QColor& c, int px = 12)
 void PaintIcon(QPainter& p, const QString& n)
 {
     if (n == "close") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(Ink(), 1));
         p.setBrush(QColor(160, 110, 60));
         p.drawRect(QRectF(2.5, 1.5, 8, 13));
         Arrow(p, {8, 8}, {15, 8}, kRed);
@@ -87,7 +106,7 @@ void PaintIcon(QPainter& p, const QString& n)
         Page(p);
         Dot(p, {12, 4}, 2.5, QColor(255, 210, 0));
     } else if (n == "load") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(Ink(), 1));
         p.setBrush(kFolder);
         p.drawPolygon(QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}));
         p.setBrush(kFolder.lighter(120));
@@ -102,14 +121,14 @@ void PaintIcon(QPainter& p, const QString& n)
         Lens(p, {6.5, 6.5});
     } else if (n == "findnext") {
         Lens(p, {5, 5.5});
-        Arrow(p, {9, 14}, {15.5, 14}, kBlue);
+        Arrow(p, {9, 14}, {15.5, 14}, Blue());
     } else if (n == "findprev") {
         Lens(p, {8, 5.5});
-        Arrow(p, {7, 14}, {0.5, 14}, kBlue);
+        Arrow(p, {7, 14}, {0.5, 14}, Blue());
     } else if (n == "replace") {
         Lens(p, {5, 5});
-        Letters(p, "", kInk);
-        p.setPen(QPen(kBlue, 1.5));
+        Letters(p, "", Ink());
+        p.setPen(QPen(Blue(), 1.5));
         p.drawLine(QPointF(9, 11), QPointF(15, 11));
         p.drawLine(QPointF(9, 14), QPointF(15, 14));
     } else if (n == "fontplus" || n == "fontminus") {
@@ -117,7 +136,7 @@ void PaintIcon(QPainter& p, const QString& n)
         f.setPixelSize(13);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(kInk);
+        p.setPen(Ink());
         p.drawText(QRectF(0, 1, 11, 15), Qt::AlignCenter, "A");
         p.setPen(QPen(kGreen, 2));
         p.drawLine(QPointF(10, 5), QPointF(16, 5));
@@ -139,54 +158,54 @@ void PaintIcon(QPainter& p, const QString& n)
         p.drawRect(QRectF(3.5, 3.5, 9, 9));
     } else if (n == "pause") {
         p.setPen(Qt::NoPen);
-        p.setBrush(kBlue);
+        p.setBrush(Blue());
         p.drawRect(QRectF(3.5, 3, 3.5, 10));
         p.drawRect(QRectF(9, 3, 3.5, 10));
     } else if (n == "step") {
-        p.setPen(QPen(kInk, 1.2));
+        p.setPen(QPen(Ink(), 1.2));
         for (int y : {3, 13})
             p.drawLine(QPointF(2, y), QPointF(14, y));
-        Arrow(p, {3, 3.5}, {11, 8}, kBlue);
-        p.setPen(QPen(kInk, 1.2));
+        Arrow(p, {3, 3.5}, {11, 8}, Blue());
+        p.setPen(QPen(Ink(), 1.2));
         p.drawLine(QPointF(2, 8), QPointF(14, 8));
     } else if (n == "stepover") {
         // An arc over a line: the call below runs in one go.
-        p.setPen(QPen(kInk, 1.2));
+        p.setPen(QPen(Ink(), 1.2));
         p.drawLine(QPointF(2, 13), QPointF(14, 13));
-        p.setPen(QPen(kBlue, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(Blue(), 1.6, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(3, 4, 9, 10), 0, 180 * 16);
-        Arrow(p, {12, 8}, {12, 10.5}, kBlue);
+        Arrow(p, {12, 8}, {12, 10.5}, Blue());
     } else if (n == "stepout") {
         // Up and out of the block the program stands in.
-        p.setPen(QPen(kInk, 1.2));
+        p.setPen(QPen(Ink(), 1.2));
         for (int y : {6, 13})
             p.drawLine(QPointF(2, y), QPointF(9, y));
         p.drawLine(QPointF(2, 6), QPointF(2, 13));
-        Arrow(p, {6, 10}, {14, 2.5}, kBlue);
+        Arrow(p, {6, 10}, {14, 2.5}, Blue());
     } else if (n == "stepback") {
         // Back up to the line before.
-        p.setPen(QPen(kInk, 1.2));
+        p.setPen(QPen(Ink(), 1.2));
         for (int y : {3, 13})
             p.drawLine(QPointF(2, y), QPointF(14, y));
-        Arrow(p, {11, 11.5}, {4, 6}, kBlue);
+        Arrow(p, {11, 11.5}, {4, 6}, Blue());
     } else if (n == "parse") {
         p.setPen(QPen(kGreen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
     } else if (n == "help") {
-        Dot(p, {8, 8}, 7, kBlue);
+        Dot(p, {8, 8}, 7, Blue());
         Letters(p, "?", Qt::white);
     } else if (n == "about") {
         Dot(p, {8, 8}, 7, kGreen);
         Letters(p, "i", Qt::white);
     } else if (n == "slow") {
         p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
+        p.setBrush(Ink());
         p.drawPolygon(QPolygonF({{8, 3}, {2, 8}, {8, 13}}));
         p.drawPolygon(QPolygonF({{14, 3}, {8, 8}, {14, 13}}));
     } else if (n == "fast") {
         p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
+        p.setBrush(Ink());
         p.drawPolygon(QPolygonF({{2, 3}, {8, 8}, {2, 13}}));
         p.drawPolygon(QPolygonF({{8, 3}, {14, 8}, {8, 13}}));
     } else if (n == "copy") {
@@ -195,37 +214,37 @@ void PaintIcon(QPainter& p, const QString& n)
         p.translate(3, 2);
         Page(p);
     } else if (n == "paste") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(Ink(), 1));
         p.setBrush(kFolder);
         p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1, 1);
         p.setBrush(kPaper);
         p.drawRect(QRectF(6.5, 6.5, 8, 8.5));
     } else if (n == "cut") {
-        p.setPen(QPen(kInk, 1.3));
+        p.setPen(QPen(Ink(), 1.3));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(4.5, 12), 2.5, 2.5);
         p.drawEllipse(QPointF(11.5, 12), 2.5, 2.5);
         p.drawLine(QPointF(6, 10), QPointF(12, 1.5));
         p.drawLine(QPointF(10, 10), QPointF(4, 1.5));
     } else if (n == "selectall") {
-        p.setPen(QPen(kBlue, 1, Qt::DashLine));
+        p.setPen(QPen(Blue(), 1, Qt::DashLine));
         p.drawRect(QRectF(2.5, 2.5, 11, 11));
-        p.fillRect(QRectF(5, 5, 6, 6), kBlue.lighter(150));
+        p.fillRect(QRectF(5, 5, 6, 6), Blue().lighter(150));
     } else if (n == "left") {
-        Arrow(p, {14, 8}, {2, 8}, kInk);
+        Arrow(p, {14, 8}, {2, 8}, Ink());
     } else if (n == "right") {
-        Arrow(p, {2, 8}, {14, 8}, kInk);
+        Arrow(p, {2, 8}, {14, 8}, Ink());
     } else if (n == "down") {
-        Arrow(p, {8, 2}, {8, 14}, kInk);
+        Arrow(p, {8, 2}, {8, 14}, Ink());
     } else if (n == "rotate") {
-        p.setPen(QPen(kInk, 1.6));
+        p.setPen(QPen(Ink(), 1.6));
         p.drawArc(QRectF(3, 3, 10, 10), 90 * 16, -270 * 16);
-        Arrow(p, {5, 3}, {8.5, 3}, kInk);
+        Arrow(p, {5, 3}, {8.5, 3}, Ink());
     } else if (n == "options") {
-        p.setPen(QPen(kInk, 1.5));
+        p.setPen(QPen(Ink(), 1.5));
         for (int y : {4, 8, 12})
             p.drawLine(QPointF(2, y), QPointF(14, y));
-        p.setBrush(kBlue);
+        p.setBrush(Blue());
         p.drawEllipse(QPointF(5, 4), 1.8, 1.8);
         p.drawEllipse(QPointF(11, 8), 1.8, 1.8);
         p.drawEllipse(QPointF(7, 12), 1.8, 1.8);
@@ -234,8 +253,9 @@ void PaintIcon(QPainter& p, const QString& n)
 
 }  // namespace
 
-QIcon ActionIcon(const QString& name)
+QIcon ActionIcon(const QString& name, bool highContrast)
 {
+    gInks = highContrast ? kContrastInks : kDesignInks;
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
         QPixmap pm(size, size);
@@ -246,7 +266,18 @@ QIcon ActionIcon(const QString& name)
         PaintIcon(p, name);
         p.end();
         icon.addPixmap(pm);
+        if (highContrast) {
+            // The toolkit's own disabled picture is a grey that almost vanishes on black: the
+            // shape in the disabled text's colour instead.
+            QPixmap off = pm;
+            QPainter q(&off);
+            q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            q.fillRect(off.rect(), QColor::fromRgb(hc::DisabledText));
+            q.end();
+            icon.addPixmap(off, QIcon::Disabled);
+        }
     }
+    gInks = kDesignInks;
     return icon;
 }
 

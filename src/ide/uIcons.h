@@ -8,8 +8,9 @@
 
 // Names: close new load save saveas find findnext findprev replace fontplus fontminus addbreak
 // removebreak start stop pause step parse help about slow fast copy paste cut selectall left right
-// down rotate options.
-QIcon ActionIcon(const QString& name);
+// down rotate options. In high contrast the lines are light and a disabled icon is its shape in the
+// disabled text's colour.
+QIcon ActionIcon(const QString& name, bool highContrast = false);
 
 // The five gutter images, 11 x 14 pixels at the given scale, in the plug-in's index order:
 // executable, current line, current breakpoint, executable breakpoint, breakpoint.

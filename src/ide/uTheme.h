@@ -33,6 +33,24 @@ constexpr QRgb GridLine = 0xC0C0C0;
 constexpr QRgb StoneLetter = 0xFFFFFF;
 constexpr QRgb StoneLetterBack = 0x000000;
 constexpr QRgb StoneOutline = 0xFFFFFF;
+// The timeline bar: the part already run is a shade darker than black's neighbours, so every mark
+// and the handle stand out on both.
+constexpr QRgb TimelineOutline = 0xFFFFFF;
+constexpr QRgb TimelineRun = 0x303030;
+constexpr QRgb TimelineHandle = 0xC0C0C0;
+constexpr QRgb TimelineHandleActive = SelectionBack;
+constexpr QRgb MarkRowDeleted = 0x00FF00;
+constexpr QRgb MarkStoneLanded = 0xD0D0D0;
+constexpr QRgb MarkError = 0xFFB0B0;
+// The lines of the pictures on buttons and menus; a disabled one is drawn in the disabled text's
+// colour.
+constexpr QRgb IconInk = 0xFFFFFF;
+constexpr QRgb IconBlue = 0x80B0FF;
+// The variable view's frame headings and changed values keep their light backgrounds (in both
+// themes) with black text on them.
+constexpr QRgb VarHeadingBack = 0xE6E6B4;
+constexpr QRgb VarChangedBack = 0xFFC86E;
+constexpr QRgb VarMarkedText = 0x000000;
 
 struct TPair {
     const char* what;
@@ -64,6 +82,22 @@ inline std::vector<TPair> Pairs()
         {"Gitter des Spielfelds", GridLine, Back},
         {"Buchstabe auf dem Stein", StoneLetter, StoneLetterBack},
         {"Rand des Steins", StoneOutline, Back},
+        {"Rahmen der Zeitleiste", TimelineOutline, Back},
+        {"Griff der Zeitleiste", TimelineHandle, Back},
+        {"Griff der Zeitleiste, gelaufener Teil", TimelineHandle, TimelineRun},
+        {"Griff der Zeitleiste beim Anhalten", TimelineHandleActive, Back},
+        {"Griff der Zeitleiste beim Anhalten, gelaufener Teil", TimelineHandleActive, TimelineRun},
+        {"Marke „Reihe gelöscht“", MarkRowDeleted, Back},
+        {"Marke „Reihe gelöscht“, gelaufener Teil", MarkRowDeleted, TimelineRun},
+        {"Marke „Stein gelandet“", MarkStoneLanded, Back},
+        {"Marke „Stein gelandet“, gelaufener Teil", MarkStoneLanded, TimelineRun},
+        {"Marke „Fehler“", MarkError, Back},
+        {"Marke „Fehler“, gelaufener Teil", MarkError, TimelineRun},
+        {"Linien der Bilder", IconInk, Back},
+        {"blaue Teile der Bilder", IconBlue, Back},
+        {"gesperrtes Bild", DisabledText, Back},
+        {"Überschrift in den Variablen", VarMarkedText, VarHeadingBack},
+        {"geänderter Wert in den Variablen", VarMarkedText, VarChangedBack},
     };
 }
 

@@ -1,3 +1,4 @@
+// TTimelineBar: the run's history as a bar with a handle and marks.
 #include "uTimelineBar.h"
 
 #include <QHelpEvent>
@@ -11,16 +12,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uTheme.h"
+
 namespace {
 constexpr int kMargin = 5;      // room for the handle at both ends
 constexpr int kSnapPixels = 4;  // a click this near a mark goes to the mark
 
-QColor markColor(TTimelineBar::TMarkKind kind)
+QColor markColor(TTimelineBar::TMarkKind kind, bool highContrast)
 {
     switch (kind) {
-    case TTimelineBar::mkRowDeleted: return QColor(0, 150, 60);
-    case TTimelineBar::mkStoneLanded: return QColor(110, 110, 150);
-    case TTimelineBar::mkError: return QColor(210, 0, 0);
+    case TTimelineBar::mkRowDeleted: return highContrast ? QColor::fromRgb(hc::MarkRowDeleted) : QColor(0, 150, 60);
+    case TTimelineBar::mkStoneLanded: return highContrast ? QColor::fromRgb(hc::MarkStoneLanded) : QColor(110, 110, 150);
+    case TTimelineBar::mkError: return highContrast ? QColor::fromRgb(hc::MarkError) : QColor(210, 0, 0);
     }
     return Qt::black;
 }
@@ -194,22 +197,31 @@ bool TTimelineBar::event(QEvent* e)
     return QWidget::event(e);
 }
 
+void TTimelineBar::setHighContrast(bool on)
+{
+    highContrast = on;
+    update();
+}
+
 void TTimelineBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect g = groove();
     const QPalette& pal = palette();
+    auto color = [&](QPalette::ColorRole role, QRgb contrast) {
+        return highContrast ? QColor::fromRgb(contrast) : pal.color(role);
+    };
     // The groove, the part already run a little darker.
-    p.fillRect(g, pal.color(QPalette::Base));
-    p.setPen(pal.color(QPalette::Mid));
+    p.fillRect(g, color(QPalette::Base, hc::Back));
+    p.setPen(color(QPalette::Mid, hc::TimelineOutline));
     p.drawRect(g.adjusted(0, 0, -1, -1));
     const int xPos = xOf(pos);
     p.fillRect(QRect(g.left() + 1, g.top() + 1, std::max(0, xPos - g.left() - 1), g.height() - 2),
-               pal.color(QPalette::Midlight));
+               color(QPalette::Midlight, hc::TimelineRun));
     // Marks, at most one per pixel and kind; an error over a row over a landing.
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(std::max(1, width())), 0);
     for (TMarkKind kind : {mkStoneLanded, mkRowDeleted, mkError}) {
-        p.setPen(markColor(kind));
+        p.setPen(markColor(kind, highContrast));
         const int top = kind == mkStoneLanded ? g.center().y() + 1 : g.top() + 1;
         const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind));
         for (const TMark& m : markList) {
@@ -226,7 +238,8 @@ void TTimelineBar::paintEvent(QPaintEvent*)
         }
     }
     // The handle.
-    const QColor handle = active ? pal.color(QPalette::Highlight) : pal.color(QPalette::Dark);
+    const QColor handle =
+        active ? color(QPalette::Highlight, hc::TimelineHandleActive) : color(QPalette::Dark, hc::TimelineHandle);
     p.fillRect(QRect(xPos - 2, 0, 5, height()), handle);
     if (hasFocus()) {
         QStyleOptionFocusRect o;

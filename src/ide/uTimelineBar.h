@@ -33,6 +33,8 @@ public:
     void setInteractive(bool on);
     bool interactive() const { return active; }
     void setMarks(std::vector<TMark> marks);
+    // Paints with the high-contrast theme's colours rather than the palette's.
+    void setHighContrast(bool on);
     const std::vector<TMark>& marks() const { return markList; }
 
     // The caption of a mark, as its tool tip and the status line show it.
@@ -68,5 +70,6 @@ private:
     long long limitStep = -1;  // -1: up to the last
     bool active = false;
     bool dragging = false;
+    bool highContrast = false;
     std::vector<TMark> markList;  // by step
 };

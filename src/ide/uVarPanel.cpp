@@ -3,6 +3,7 @@
 
 #include <QTreeWidget>
 
+#include "uTheme.h"
 #include "uVexoCode.h"
 
 bool IsUserFunction(const vexo::TFunction* f);
@@ -11,9 +12,11 @@ QString CutText(const std::string& text, std::size_t max);
 namespace {
 // A value of up to 64 MiB is cut before it becomes a QString, at every refresh.
 constexpr std::size_t kMaxShownValueBytes = 1000;
-// The variable view: frame headings and the values the last step changed stand out.
-const QColor kHeadingBack(230, 230, 180);
-const QColor kChangedBack(255, 200, 110);
+// The variable view: frame headings and the values the last step changed stand out, in black on
+// their light backgrounds whatever the view's own text colour (light in high contrast).
+const QColor kHeadingBack = QColor::fromRgb(hc::VarHeadingBack);
+const QColor kChangedBack = QColor::fromRgb(hc::VarChangedBack);
+const QColor kMarkedText = QColor::fromRgb(hc::VarMarkedText);
 const QString kFoldedMark = QString::fromUtf8("▸ ");
 const QString kOpenMark = QString::fromUtf8("▾ ");
 constexpr int kFrameKeyRole = Qt::UserRole + 1;
@@ -161,6 +164,7 @@ void TVarPanel::Refresh()
             view->addTopLevelItem(item);
         }
         const QBrush back = r.heading ? QBrush(kHeadingBack) : r.changed ? QBrush(kChangedBack) : QBrush();
+        const QBrush fore = r.heading || r.changed ? QBrush(kMarkedText) : QBrush();
         for (int col = 0; col < 2; ++col) {
             const QString& text = col == 0 ? r.name : r.value;
             if (item->text(col) != text)
@@ -172,6 +176,8 @@ void TVarPanel::Refresh()
             }
             if (item->background(col) != back)
                 item->setBackground(col, back);
+            if (item->foreground(col) != fore)
+                item->setForeground(col, fore);
             // Screen readers hear what the colour shows.
             const QString said = r.changed ? text + QString::fromUtf8(" (geändert)") : QString();
             if (item->data(col, Qt::AccessibleTextRole).toString() != said)
