@@ -5,9 +5,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "fBrixelBuilderIDE.h"
 #include "uClassCheck.h"
@@ -18,11 +22,14 @@ namespace {
 const char* const kUsage =
     "Aufruf: brixelbuilder [DATEI]\n"
     "        brixelbuilder --beispiel=DATEI\n"
+    "        brixelbuilder --seed=N [DATEI]\n"
     "\n"
     "Startet die Lernumgebung BrixelBuilder und öffnet DATEI (.vc oder .bxc).\n"
     "\n"
     "  --beispiel=DATEI  öffnet eine Kopie von DATEI: Das Original bleibt, wie es ist,\n"
     "                    und das erste Speichern fragt nach einem Namen.\n"
+    "  --seed=N          jeder Lauf beginnt mit demselben Zufall N, wie bei vexo run --seed N:\n"
+    "                    dieselben Steine in derselben Reihenfolge.\n"
     "  -h, --help        zeigt diese Hilfe.\n"
     "\n"
     "BrixelBuilder braucht eine grafische Oberfläche. Ohne sie (etwa über SSH) prüft und\n"
@@ -32,6 +39,24 @@ const char* const kNoDisplay =
     "BrixelBuilder braucht eine grafische Oberfläche (einen Desktop), findet hier aber keine.\n"
     "Starte es in einer Sitzung mit Desktop. Im Terminal (etwa über SSH) prüft und startet\n"
     "vexo VexoCode-Programme ohne Fenster: vexo --help, man vexo.\n";
+
+// The value of --seed=N, or none; false where it is no number from 0 to 4294967295.
+bool SeedOption(int argc, char* argv[], std::optional<std::uint32_t>& seed)
+{
+    const char* const option = "--seed=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], option, std::strlen(option)) != 0)
+            continue;
+        const char* text = argv[i] + std::strlen(option);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(text, &end, 10);
+        if (!std::isdigit(static_cast<unsigned char>(*text)) || *end || errno || n > UINT32_MAX)
+            return false;
+        seed = static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
 
 bool Set(const char* name)
 {
@@ -66,6 +91,11 @@ int main(int argc, char* argv[])
             std::fputs(kUsage, stdout);
             return 0;
         }
+    std::optional<std::uint32_t> seed;
+    if (!SeedOption(argc, argv, seed)) {
+        std::fputs("brixelbuilder: --seed= erwartet eine Zahl von 0 bis 4294967295.\n", stderr);
+        return 64;
+    }
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
         return 1;
@@ -84,6 +114,8 @@ int main(int argc, char* argv[])
     int rc = 0;
     {
         TfrmBrixelBuilderIDE w;
+        if (seed)
+            w.Session().SetSeed(seed);
         w.show();
         rc = app.exec();
     }
