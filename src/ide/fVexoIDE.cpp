@@ -155,6 +155,8 @@ TfrmVexoIDE::~TfrmVexoIDE()
     // The settings go here rather than at closing, so that a window destroyed without being
     // closed keeps its layout too.
     WriteSettings();
+    if (appPaletteKept)
+        QApplication::setPalette(appPalette);
     ReleaseUpdateCheck();
     ReleaseProgram();
     vexo::SetMsgFallback({});

@@ -520,6 +520,9 @@ private:
     void ReadAccessSettings(TIniFile& ini);
     bool WriteAccessSettings(TIniFile& ini);
     bool highContrast = false;
+    // The application's palette before high contrast, given back when it ends or the window goes.
+    QPalette appPalette;
+    bool appPaletteKept = false;
     QList<QWidget*> tabChain;
     // The editor's design size in points; the zoom is its font size against it.
     int designFontSize = 10;

@@ -31,6 +31,7 @@
 
 #include "fVexoIDE.h"
 #include "uAccess.h"
+#include "uContrastStyle.h"
 #include "uIcons.h"
 #include "uIniFile.h"
 #include "uTheme.h"
@@ -314,7 +315,18 @@ void TfrmVexoIDE::SetHighContrast(bool on)
                 w->setPalette(pal);
             }
         setPalette(pal);
+        // Dialogs, menus and tool tips are windows of their own: they take the application's.
+        TContrastStyle::Install();
+        if (!appPaletteKept) {
+            appPalette = QApplication::palette();
+            appPaletteKept = true;
+        }
+        QApplication::setPalette(pal);
     } else {
+        if (appPaletteKept) {
+            QApplication::setPalette(appPalette);
+            appPaletteKept = false;
+        }
         setPalette(QPalette());
         for (QWidget* w : widgets) {
             const QVariant normal = w->property("normalPalette");

@@ -23,6 +23,7 @@
 #include "uBoardView.h"
 #include "uIniFile.h"
 #include "uTheme.h"
+#include "uTimelineBar.h"
 #include "uVcSandbox.h"
 #include "uVexoDebugSyneditPlugin.h"
 
@@ -307,6 +308,28 @@ void AccessTest::highContrastReachesSevenToOne()
     QVERIFY(w->HighContrast());
     QCOMPARE(w->editor()->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, 0) & 0xFFFFFF, long(hc::Back));
     QCOMPARE(w->findChild<QTreeWidget*>("lBoxCodeVars")->palette().color(QPalette::Base).rgb() & 0xFFFFFF, hc::Back);
+    // What paints colours of its own takes the theme's, as it is painted: the timeline's track, run
+    // part and marks, the pictures (a disabled one too), a check box's indicator; the dialogs too.
+    auto has = [](const QImage& img, QRgb color) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) == color)
+                    return true;
+        return false;
+    };
+    auto* bar = w->findChild<TTimelineBar*>("TimelineBar");
+    bar->setLast(100);
+    bar->setPosition(60);
+    bar->setMarks({{40, TTimelineBar::mkRowDeleted}, {50, TTimelineBar::mkStoneLanded}, {80, TTimelineBar::mkError}});
+    const QImage track = bar->grab().toImage();
+    for (QRgb c : {hc::TimelineOutline, hc::TimelineRun, hc::TimelineHandle, hc::MarkRowDeleted, hc::MarkStoneLanded, hc::MarkError})
+        QVERIFY2(has(track, c), qPrintable(QString::number(c, 16)));
+    auto* left = w->findChild<QAction*>("AcLeft");
+    QVERIFY(!left->isEnabled());
+    QVERIFY(has(left->icon().pixmap(48).toImage(), hc::IconInk));
+    QVERIFY(has(left->icon().pixmap(48, QIcon::Disabled).toImage(), hc::DisabledText));
+    QVERIFY(has(w->findChild<QCheckBox*>("cbVirtual")->grab().toImage(), hc::Text));
+    QCOMPARE(QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFF, hc::Back);
     // Each stone's kind is written on it: a letter in white on black in the middle of the tile.
     QImage tile(40, 40, QImage::Format_RGB32);
     for (const vexo::TStoneKind& k : vexo::StoneKinds) {
@@ -325,6 +348,7 @@ void AccessTest::highContrastReachesSevenToOne()
     reopen();
     QVERIFY(w->HighContrast());
     w->SetHighContrast(false);
+    QVERIFY((QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFF) != hc::Back);
     QCOMPARE(w->editor()->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, 0) & 0xFFFFFF, 0xFFFFFFL);
     QCOMPARE(w->findChild<QTreeWidget*>("lBoxCodeVars")->palette().color(QPalette::Base), QColor(255, 255, 204));
 }
