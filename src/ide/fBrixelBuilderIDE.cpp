@@ -55,17 +55,14 @@ QFont LucidaConsole13()
 
 // The announcement under the keys. A word-wrapping label asks its layout for the height of all its
 // lines, whatever its size policy says, and the box layout then squeezes the fixed-size controls
-// above it on top of one another; this one takes only the room left over, at least three lines,
-// and where its text needs more it ends the last line with "…" (the whole text is its tool tip
-// and what a screen reader reads).
+// above it on top of one another; this one takes only the room left over (zoomed, at least three
+// lines), and where its text needs more it ends the last line with "…" (the whole text is its tool
+// tip and what a screen reader reads).
 class TAnnouncementLabel : public QLabel {
 public:
     bool hasHeightForWidth() const override { return false; }
-    QSize minimumSizeHint() const override
-    {
-        return {QLabel::minimumSizeHint().width(), 3 * fontMetrics().lineSpacing() + 2 * margin()};
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return {QLabel::minimumSizeHint().width(), 0}; }
+    QSize sizeHint() const override { return {QLabel::minimumSizeHint().width(), 3 * fontMetrics().lineSpacing()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -390,6 +387,9 @@ void TfrmBrixelBuilderIDE::ZoomSandBoxView(double factor)
             b->setIconSize(QSize(scaled(16), scaled(16)));
         }
     pnInput->setFixedWidth(std::max(scaled(91), pnInput->fontMetrics().horizontalAdvance("virtueller Stein") + scaled(10)));
+    // Zoomed, the column is fitted to the game view's minimum: the announcement keeps three lines
+    // of it. At the design size the learner's own height of the game panel stands.
+    LAnsage->setMinimumHeight(factor > 1.0 ? 3 * QFontMetrics(f).lineSpacing() : 0);
     QFont mono = LucidaConsole13();
     mono.setPixelSize(scaled(mono.pixelSize()));
     const int rowHeight = std::max(scaled(13), QFontMetrics(mono).height());
