@@ -5,7 +5,8 @@
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 # The same level on the link line, where emscripten optimises the module as a whole.
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(BB_WEB_FLAGS "-O2 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "${BB_WEB_FLAGS}")
 
 # vexo for Node: the files it is given are the machine's (NODERAWFS), its exit status is the
 # process's, and the module is compiled before main runs (the asynchronous way asks fetch for a

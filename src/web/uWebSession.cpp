@@ -332,7 +332,53 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
     return j.out;
 }
 
+// The kinds of statement programs are made of, in a loop. The browser compiles a function to its
+// fast code only after the function has run a while, and then in the background, so a learner's
+// first run would spend its first tenths of a second in the slow first code; this loop is run once
+// when the module starts, and the fast code is ready by the time somebody presses Start.
+const char* const kWarmUp = R"(function mix(int a, float f): int
+  result = (a * 31 + 7) % 65521;
+  if ((f > 2.5) and (a % 2 == 0))
+    result = result div 2 + 1;
+  endif
+endfunction
+int i = 0;
+int n = 1;
+float x = 0.5;
+bool odd = false;
+string s = "";
+while (i < 5000)
+  n = mix(n, x);
+  x = x * 0.5 + i / 4 - n % 3;
+  if (x > 1000.0)
+    x = x - 1000.0;
+  endif
+  odd = not odd;
+  if (i % 1000 == 0)
+    s = s + i + " " + x;
+  endif
+  i = i + 1;
+endwhile
+)";
+
+void WarmUp()
+{
+    TRunSession warm;
+    warm.SetSource(SplitLines(kWarmUp));
+    if (!warm.Start())
+        return;
+    while (warm.State() == TRunState::running)
+        warm.RunSlice(4096);
+}
+
 }  // namespace
+
+// The module's start.
+int main()
+{
+    WarmUp();
+    return 0;
+}
 
 extern "C" {
 
