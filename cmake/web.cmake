@@ -4,7 +4,8 @@
 # which costs about half the speed.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# The same level on the link line, where emscripten optimises the module as a whole.
+# The same level on the link line, where emscripten optimises the module as a whole (a cache
+# setting, so that another can be measured: -DBB_WEB_FLAGS=...).
 set(BB_WEB_FLAGS "-O2 -DNDEBUG" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELEASE "${BB_WEB_FLAGS}")
 
