@@ -4,6 +4,11 @@
 # which costs about half the speed.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# Emscripten's C++ library is built for size, and the std::string it instantiates itself (append,
+# assign, reserve, …) runs its smallest code, without even inlining a size() into its caller: the
+# programs that build texts ran 2.4 times slower for it. Instantiated in the program's own files
+# instead, that code is optimised as the program is.
+add_compile_definitions(_LIBCPP_DISABLE_EXTERN_TEMPLATE)
 # The same level on the link line, where emscripten optimises the module as a whole (a cache
 # setting, so that another can be measured: -DBB_WEB_FLAGS=...).
 set(BB_WEB_FLAGS "-O2 -DNDEBUG" CACHE STRING "")
