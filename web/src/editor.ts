@@ -120,7 +120,7 @@ export interface EditorHooks {
 export class VexoEditor {
   readonly view: EditorView;
 
-  constructor(parent: HTMLElement, hooks: EditorHooks) {
+  constructor(parent: HTMLElement, hooks: EditorHooks, doc = '') {
     const marksGutter = gutter({
       class: 'cm-marks-gutter',
       lineMarker: (view, line) => {
@@ -166,7 +166,7 @@ export class VexoEditor {
           hooks.breakpointsChanged(this.breakpoints());
       }),
     ];
-    this.view = new EditorView({ state: EditorState.create({ doc: '', extensions }), parent });
+    this.view = new EditorView({ state: EditorState.create({ doc, extensions }), parent });
   }
 
   text(): string {

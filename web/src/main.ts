@@ -7,8 +7,6 @@ import { Recovery } from './recovery';
 
 declare global {
   interface Window {
-    // The single-file edition: the worker's code and the engine inlined.
-    BB_INLINE?: { worker: string; wasm: string };
     // For the page's tests and its benchmark: what the worker last reported, and the editor's text.
     bb?: {
       view: () => View | null;
@@ -26,21 +24,8 @@ declare global {
 const $ = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T;
 
 // ---- the worker ------------------------------------------------------------------------------
-function startWorker(): Worker {
-  const inline = window.BB_INLINE;
-  if (inline) {
-    const url = URL.createObjectURL(new Blob([inline.worker], { type: 'text/javascript' }));
-    const w = new Worker(url);
-    const bin = Uint8Array.from(atob(inline.wasm), (c) => c.charCodeAt(0));
-    w.postMessage({ cmd: 'init', wasm: bin.buffer } satisfies Command, [bin.buffer]);
-    return w;
-  }
-  const w = new Worker('worker.js');
-  w.postMessage({ cmd: 'init' } satisfies Command);
-  return w;
-}
-
-const worker = startWorker();
+// Started in the page's head (start.ts), before this script was even fetched.
+const worker = window.BB_WORKER!.worker;
 let ready = false;
 const send = (c: Command) => worker.postMessage(c);
 
@@ -58,6 +43,11 @@ let lastEnd: SessionEvent | null = null;
 // Recordings asked for by the page's tests rather than by the learner.
 const recordingWanted: ((text: string | null) => void)[] = [];
 
+// The editor opens with the text the page starts with: laid out once, not once empty and again.
+const params = new URLSearchParams(location.search);
+const wanted = params.get('datei');
+const startName = wanted && examples[wanted] !== undefined ? wanted : 'brixel.bxc';
+const startText = examples[startName] ?? '';
 const editor = new VexoEditor($('editor'), {
   changed() {
     sourceSent = false;
@@ -73,7 +63,7 @@ const editor = new VexoEditor($('editor'), {
   breakpointsChanged(lines) {
     send({ cmd: 'breakpoints', lines });
   },
-});
+}, startText);
 
 function sendSource(): void {
   if (sourceSent) return;
@@ -151,7 +141,7 @@ window.addEventListener(
 );
 
 // ---- what the worker reports -------------------------------------------------------------------
-worker.onmessage = (e: MessageEvent<Reply>) => {
+function onReply(e: MessageEvent<Reply>): void {
   const r = e.data;
   if (r.kind === 'ready') {
     ready = true;
@@ -172,7 +162,10 @@ worker.onmessage = (e: MessageEvent<Reply>) => {
   } else if (r.kind === 'task') {
     showTask(r.result);
   }
-};
+}
+worker.onmessage = onReply;
+// What the worker said before this script listened, in its order.
+for (const e of window.BB_WORKER!.early.splice(0)) onReply(e);
 worker.onerror = (e) => setStatus(`Der Lauf im Hintergrund ist abgebrochen: ${e.message}`);
 
 function report(ev: SessionEvent): void {
@@ -539,13 +532,13 @@ function recordingName(): string {
   return fileName.replace(/\.[^.]*$/, '') + '.aufzeichnung';
 }
 
-function load(name: string, text: string): void {
+function load(name: string, text: string, alreadyShown = false): void {
   if (underWay()) send({ cmd: 'stop' });
   text = text.replace(/^\uFEFF/, '');
   fileName = name;
   document.title = `BrixelBuilder – ${name}`;
   loading = true;
-  editor.setText(text);
+  if (!alreadyShown) editor.setText(text);
   loading = false;
   sendSource();
   send({ cmd: 'clear' });
@@ -673,16 +666,12 @@ function showTask(r: TaskResult): void {
 
 // ---- start ---------------------------------------------------------------------------------------
 async function boot(): Promise<void> {
-  const params = new URLSearchParams(location.search);
-  const wanted = params.get('datei');
-  const startName = wanted && examples[wanted] !== undefined ? wanted : 'brixel.bxc';
-  const startText = examples[startName] ?? '';
   const restored = await recovery.offer(startText);
   if (restored) {
     load(restored.name, restored.text);
     modified = true;
     recovery.flush(fileName, restored.text, true);
-  } else load(startName, startText);
+  } else load(startName, startText, true);
   editor.view.focus();
   const taskName = params.get('aufgabe');
   if (taskName) {

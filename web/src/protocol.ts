@@ -1,7 +1,7 @@
 // The messages between the page and the worker that runs the session.
 
 export type Command =
-  | { cmd: 'init'; wasm?: ArrayBuffer; glue?: string }
+  | { cmd: 'init'; wasmBase64?: string }
   | { cmd: 'source'; text: string }
   | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' | 'clear' }
   | { cmd: 'recording'; toShown?: boolean }

@@ -2,8 +2,8 @@
 // the page's commands, so that an endless loop never holds the page and Pause or Stop answer at once.
 import type { Command, Reply, SessionEvent, View } from './protocol';
 
-declare function importScripts(...urls: string[]): void;
-declare const createVexo: ((options: Record<string, unknown>) => Promise<VexoModule>) | undefined;
+// The engine's glue stands before this code in the same script.
+declare const createVexo: (options: Record<string, unknown>) => Promise<VexoModule>;
 
 interface VexoModule {
   cwrap(name: string, ret: string | null, args: string[]): (...a: unknown[]) => unknown;
@@ -192,13 +192,19 @@ function handle(cmd: Command): void {
   if (running()) schedule();
 }
 
+function decodeBase64(text: string): Uint8Array {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
 ctx.onmessage = async (e: MessageEvent<Command>) => {
   const cmd = e.data;
   if (cmd.cmd === 'init') {
-    if (typeof createVexo === 'undefined') importScripts(cmd.glue ?? 'vexo_web.js');
     const options: Record<string, unknown> = {};
-    if (cmd.wasm) options.wasmBinary = cmd.wasm;
-    const module = await createVexo!(options);
+    if (cmd.wasmBase64) options.wasmBinary = decodeBase64(cmd.wasmBase64);
+    const module = await createVexo(options);
     api = bind(module);
     ctx.postMessage({ kind: 'ready' });
     for (const c of queue.splice(0)) handle(c);

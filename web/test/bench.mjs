@@ -13,7 +13,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 
 let total = 0;
-for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.js', 'vexo_web.wasm']) {
+for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.wasm']) {
   const raw = fs.statSync(path.join(site, f)).size;
   const packed = gz(path.join(site, f));
   total += packed;
@@ -26,6 +26,8 @@ console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(single).size} B  gzip ${g
 const { server, url } = await serve(site);
 const { browser, close } = await launch();
 const usable = [];
+const parsed = []; // DOMContentLoaded: the page's script evaluated
+const readies = []; // the worker's engine compiled and started
 const rates = [];
 const pauses = [];
 const stops = [];
@@ -35,16 +37,18 @@ try {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
     await page.setCacheEnabled(false);
-    const t0 = Date.now();
-    await page.goto(url);
-    await page.waitForFunction(() => window.bb?.ready(), { polling: 5 });
+    // Times in the page, from the start of the navigation: the driver's own delays after the last
+    // key do not count, its keys themselves do (as a learner's would).
+    const now = (predicate) => page.waitForFunction(`(${predicate})() && performance.now()`, { polling: 5 }).then((h) => h.jsonValue());
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    readies.push(Math.round(await now(() => window.bb?.ready())));
+    parsed.push(await page.evaluate(() => Math.round(performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd)));
     await page.evaluate(() => window.bb.setText('message("los");\n'));
     await page.focus('.cm-content');
     await page.keyboard.type('x');
     await page.keyboard.press('Backspace');
     await page.keyboard.press('F5');
-    await page.waitForFunction(() => window.bb.lastEnd(), { polling: 5 });
-    usable.push(Date.now() - t0);
+    usable.push(Math.round(await now(() => window.bb.lastEnd())));
 
     await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
     await page.focus('.cm-content');
@@ -74,6 +78,8 @@ try {
   await close();
   server.close();
 }
+console.log(`DOMContentLoaded: Median ${median(parsed)} ms  (${parsed.join(', ')})`);
+console.log(`Engine bereit: Median ${median(readies)} ms  (${readies.join(', ')})`);
 console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms  (${usable.join(', ')})`);
 console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
