@@ -2,6 +2,8 @@
 // what the page shows comes back as small JSON texts.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -233,6 +235,63 @@ std::string CountOf(int n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Characters of a UTF-8 text, as the window counts them when it lines up columns.
+std::size_t Chars(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string PadRight(const std::string& s, std::size_t width)
+{
+    const std::size_t n = Chars(s);
+    return n >= width ? s : s + std::string(width - n, ' ');
+}
+
+// Board rows in the ".#" form, the bottom `count` rows.
+std::vector<std::string> PlainRows(const std::vector<std::string>& rows, std::size_t count)
+{
+    std::vector<std::string> out;
+    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
+        std::string line;
+        std::size_t from = 0;
+        while (from <= rows[r].size()) {
+            std::size_t to = rows[r].find(',', from);
+            if (to == std::string::npos)
+                to = rows[r].size();
+            std::string cell = rows[r].substr(from, to - from);
+            const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+            cell = b == std::string::npos ? std::string() : cell.substr(b, e - b + 1);
+            std::string lower;
+            for (char c : cell)
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            line += lower == "clwhite" ? '.' : '#';
+            from = to + 1;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Two columns side by side as the window's page "Aufgabe" shows them, rows that differ marked "!".
+void SideBySide(std::string& text, const std::vector<std::string>& want, const std::vector<std::string>& got, bool compare)
+{
+    std::size_t width = Chars("Erwartet");
+    for (const std::string& s : want)
+        width = std::max(width, std::min<std::size_t>(Chars(s), 40));
+    text += "      " + PadRight("Erwartet", width) + " | Erhalten\n";
+    const std::size_t rows = std::max(want.size(), got.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const bool differs = compare && (i >= want.size() || i >= got.size() || want[i] != got[i]);
+        std::string number = std::to_string(i + 1);
+        number = std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number;
+        text += std::string(differs ? "!" : " ") + " " + number + "  " + PadRight(i < want.size() ? want[i] : "", width) +
+                " | " + (i < got.size() ? got[i] : "") + "\n";
+    }
+}
+
 // The verdicts of the page "Aufgabe" for the program in the session, as the window words them:
 // only the visible cases run, each with the step limit of the class check and its time limit.
 std::string CheckTask(const std::vector<std::string>& taskLines, const std::string& fileName,
@@ -306,10 +365,21 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
             for (const TMessageLine& m : r.run.outcome.parseErrors)
                 detail += m.text + "\n";
         }
-        if (!r.run.output.empty()) {
-            detail += "\nAusgabe:\n";
-            for (const std::string& line : r.run.output)
-                detail += "| " + line + "\n";
+        const std::vector<std::string>& want = c.output ? *c.output : c.contains;
+        detail += c.output || c.contains.empty() ? "\nAusgabe:\n" : "\nAusgabe (Erwartet: muss vorkommen):\n";
+        SideBySide(detail, want, r.run.output, c.output.has_value());
+        if (c.field && !r.run.outcome.board.empty()) {
+            detail += "\nSpielfeld, untere Reihen:\n";
+            bool plain = true;
+            for (const std::string& row : *c.field)
+                plain = plain && row.find(',') == std::string::npos;
+            std::vector<std::string> fieldGot;
+            const std::vector<std::string>& board = r.run.outcome.board;
+            if (plain)
+                fieldGot = PlainRows(board, c.field->size());
+            else
+                fieldGot.assign(board.end() - static_cast<std::ptrdiff_t>(std::min(board.size(), c.field->size())), board.end());
+            SideBySide(detail, *c.field, fieldGot, true);
         }
         j.sep().raw("{").key("caption").str(caption).key("passed").raw(ok ? "true" : "false");
         j.key("result").str(ok ? "bestanden" : "nicht bestanden");
@@ -410,6 +480,7 @@ EMSCRIPTEN_KEEPALIVE const char* bb_view(int full)
     j.raw("{").key("state").str(StateName(s.State())).key("position").num(s.Position());
     j.key("line").num(s.CurrentLine()).key("historyEnd").num(s.HistoryEnd());
     j.key("stepBack").num(s.StepBackTarget()).key("playing").raw(s.Playing() ? "true" : "false");
+    j.key("dropsFuture").raw(s.KeyDropsFuture() ? "true" : "false");
     const TSandboxBrixel& g = s.Game();
     j.key("cols").num(g.Field.ColCount()).key("rows").num(g.Field.RowCount()).key("field");
     Cells(j, g.Field);
@@ -487,6 +558,34 @@ EMSCRIPTEN_KEEPALIVE const char* bb_recording(int toShown)
     if (ProveRecording(record) != TRecordProof::proved)
         return Answer("\tder Lauf ließ sich aus ihr nicht genau wiederholen.");
     return Answer(FormatRecord(record));
+}
+
+// A recording's text played in the session: its program loaded, halted before the first statement.
+// The program text, the steps and the keys, or the German reason it cannot be played.
+EMSCRIPTEN_KEEPALIVE const char* bb_play_recording(const char* text)
+{
+    TRunRecord record;
+    std::string error;
+    bool badVersion = false;
+    TJson j;
+    if (ParseRecord(text, record, error, badVersion) && S().PlayRecording(record, error)) {
+        std::string source;
+        for (const std::string& line : record.source)
+            source += line + "\n";
+        j.raw("{").key("source").str(source).key("steps").num(record.steps);
+        j.key("keys").num(static_cast<long long>(record.inputs.keys.size())).raw("}");
+        return Answer(std::move(j.out));
+    }
+    j.raw("{").key("error").str(error).raw("}");
+    return Answer(std::move(j.out));
+}
+
+// The start code a task names ("Vorlage"), as written; empty when it names none or has errors.
+EMSCRIPTEN_KEEPALIVE const char* bb_task_template(const char* task, const char* fileName)
+{
+    TTask t;
+    std::vector<TTaskError> errors;
+    return Answer(ParseTask(SplitLines(task), fileName, t, errors) ? t.templateName : std::string());
 }
 
 // The task file's text checked against the session's text (the worker sends the editor's first).

@@ -192,6 +192,14 @@ export class VexoEditor {
     return out;
   }
 
+  // Breakpoints on these 0-based lines (those past the text are left out).
+  setBreakpoints(lines: number[]): void {
+    const doc = this.view.state.doc;
+    const have = new Set(this.breakpoints());
+    const effects = [...new Set(lines)].filter((l) => l >= 0 && l < doc.lines && !have.has(l)).map((l) => toggleBreak.of(doc.line(l + 1).from));
+    if (effects.length) this.view.dispatch({ effects });
+  }
+
   setMarks(current: number, error: number): void {
     const m = this.view.state.field(marksField);
     if (m.current === current && m.error === error) return;

@@ -55,6 +55,8 @@ function bind(m: VexoModule) {
     view: c('bb_view', 'string', ['number']) as (full: number) => string,
     recording: c('bb_recording', 'string', ['number']) as (toShown: number) => string,
     checkTask: c('bb_check_task', 'string', ['string', 'string']) as (task: string, name: string) => string,
+    taskTemplate: c('bb_task_template', 'string', ['string', 'string']) as (task: string, name: string) => string,
+    playRecording: c('bb_play_recording', 'string', ['string']) as (text: string) => string,
   };
 }
 
@@ -155,7 +157,9 @@ function handle(cmd: Command): void {
       break;
     case 'key':
       a.key(cmd.key);
-      return;
+      // A paused program shows at once what the key changed (its future on the history).
+      if (running()) return;
+      break;
     case 'breakpoints':
       a.clearBreakpoints();
       for (const l of cmd.lines) a.breakpoint(l, 1);
@@ -180,6 +184,17 @@ function handle(cmd: Command): void {
       ctx.postMessage(text.startsWith('\t') ? { kind: 'recording', error: text.slice(1) } : { kind: 'recording', text });
       return;
     }
+    case 'play': {
+      cancelTurn();
+      const result = JSON.parse(a.playRecording(cmd.text));
+      // The view first: the page's word on the recording then stands in its status bar.
+      post(true);
+      ctx.postMessage({ kind: 'played', ...result });
+      return;
+    }
+    case 'taskTemplate':
+      ctx.postMessage({ kind: 'taskTemplate', name: a.taskTemplate(cmd.task, cmd.name) });
+      return;
     case 'task': {
       const result = a.checkTask(cmd.task, cmd.name);
       ctx.postMessage({ kind: 'task', result: JSON.parse(result) });
