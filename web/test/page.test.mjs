@@ -282,6 +282,7 @@ const cases = {
   // hint, and an endless loop ends at the case's step limit.
   async aufgabe(browser, url) {
     const page = await open(browser, `${url}?aufgabe=zaehlen.aufgabe`);
+    await page.waitForSelector('#bCheck:not([disabled])');
     const results = async (program) => {
       await setText(page, program);
       await page.click('#bCheck');
