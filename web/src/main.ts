@@ -647,6 +647,8 @@ $<HTMLInputElement>('recInput').addEventListener('change', async (e) => {
     setStatus(`Die Aufzeichnung ${f.name} lässt sich nicht abspielen: sie ist zu groß.`);
     return;
   }
+  if (modified && !(await ask(`Die Aufzeichnung „${f.name}“ bringt ihr eigenes Programm mit; deine Änderungen im Editor gehen verloren. Abspielen?`)))
+    return;
   if (underWay()) send({ cmd: 'stop' });
   send({ cmd: 'play', text: await f.text() });
 });
