@@ -654,6 +654,9 @@ $<HTMLInputElement>('recInput').addEventListener('change', async (e) => {
 });
 function played(r: Extract<Reply, { kind: 'played' }>): void {
   if (r.error !== undefined) {
+    // The session may hold the recording's program now: the editor's text goes back to it.
+    sourceSent = false;
+    if (!underWay()) sendSource();
     setStatus(`Die Aufzeichnung ${recordName} lässt sich nicht abspielen: ${r.error}`);
     return;
   }
@@ -665,6 +668,7 @@ function played(r: Extract<Reply, { kind: 'played' }>): void {
   editor.setText(text);
   loading = false;
   sourceSent = true;
+  send({ cmd: 'breakpoints', lines: editor.breakpoints() });
   modified = false;
   lastVars = new Map();
   clearMessages();
