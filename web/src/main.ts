@@ -472,7 +472,7 @@ $('bWatch').addEventListener('click', () => {
   showWatched();
 });
 
-// What "Anhalten bei" holds survives a reload, as the window keeps it in its settings.
+// What "Anhalten bei" holds survives a reload: a page is reloaded far more often than a window closed.
 const kHaltKey = 'brixelbuilder.anhalten';
 function storeHalts(): void {
   const events = haltCaptions.map((_, i) => i).filter((i) => $<HTMLInputElement>(`halt${i}`).checked);
