@@ -20,14 +20,31 @@ for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.was
   console.log(`${f.padEnd(16)} ${String(raw).padStart(9)} B  gzip ${String(packed).padStart(8)} B`);
 }
 console.log(`${'Seite gesamt'.padEnd(16)} gzip ${total} B`);
-const single = path.join(buildWeb, 'brixelbuilder.html');
-console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(single).size} B  gzip ${gz(single)} B`);
+const singleFile = path.join(buildWeb, 'brixelbuilder.html');
+console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(singleFile).size} B  gzip ${gz(singleFile)} B`);
+
+// Times in the page, from the start of the navigation: the driver's own delays after the last key do
+// not count, its keys themselves do (as a learner's would).
+async function loadAndUse(page, address) {
+  await page.setCacheEnabled(false);
+  const now = (predicate) => page.waitForFunction(`(${predicate})() && performance.now()`, { polling: 5 }).then((h) => h.jsonValue());
+  await page.goto(address, { waitUntil: 'domcontentloaded' });
+  const ready = Math.round(await now(() => window.bb?.ready()));
+  const parsed = await page.evaluate(() => Math.round(performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd));
+  await page.evaluate(() => window.bb.setText('message("los");\n'));
+  await page.focus('.cm-content');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('F5');
+  return { parsed, ready, usable: Math.round(await now(() => window.bb.lastEnd())) };
+}
 
 const { server, url } = await serve(site);
 const { browser, close } = await launch();
 const usable = [];
 const parsed = []; // DOMContentLoaded: the page's script evaluated
 const readies = []; // the worker's engine compiled and started
+const singleUsable = []; // the single file from file://, usable after
 const rates = [];
 const pauses = [];
 const stops = [];
@@ -36,19 +53,10 @@ try {
   for (let i = 0; i < runs; i++) {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
-    await page.setCacheEnabled(false);
-    // Times in the page, from the start of the navigation: the driver's own delays after the last
-    // key do not count, its keys themselves do (as a learner's would).
-    const now = (predicate) => page.waitForFunction(`(${predicate})() && performance.now()`, { polling: 5 }).then((h) => h.jsonValue());
-    await page.goto(url, { waitUntil: 'domcontentloaded' });
-    readies.push(Math.round(await now(() => window.bb?.ready())));
-    parsed.push(await page.evaluate(() => Math.round(performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd)));
-    await page.evaluate(() => window.bb.setText('message("los");\n'));
-    await page.focus('.cm-content');
-    await page.keyboard.type('x');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('F5');
-    usable.push(Math.round(await now(() => window.bb.lastEnd())));
+    const times = await loadAndUse(page, url);
+    parsed.push(times.parsed);
+    readies.push(times.ready);
+    usable.push(times.usable);
 
     await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
     await page.focus('.cm-content');
@@ -74,6 +82,11 @@ try {
     }
     await ctx.close();
   }
+  for (let i = 0; i < runs; i++) {
+    const ctx = await browser.createBrowserContext();
+    singleUsable.push((await loadAndUse(await ctx.newPage(), `file://${singleFile}`)).usable);
+    await ctx.close();
+  }
 } finally {
   await close();
   server.close();
@@ -81,6 +94,7 @@ try {
 console.log(`DOMContentLoaded: Median ${median(parsed)} ms  (${parsed.join(', ')})`);
 console.log(`Engine bereit: Median ${median(readies)} ms  (${readies.join(', ')})`);
 console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms  (${usable.join(', ')})`);
+console.log(`Einzeldatei von file:// benutzbar nach: Median ${median(singleUsable)} ms  (${singleUsable.join(', ')})`);
 console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
 console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs})`);
