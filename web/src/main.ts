@@ -184,10 +184,16 @@ function onReply(e: MessageEvent<Reply>): void {
     played(r);
   }
 }
+// A script that fails to load gives a bare event without a message.
+const onWorkerError = (e: Event) =>
+  setStatus(e instanceof ErrorEvent && e.message ? `Der Lauf im Hintergrund ist abgebrochen: ${e.message}` : 'Der Lauf im Hintergrund ließ sich nicht starten.');
 worker.onmessage = onReply;
+worker.onerror = onWorkerError;
 // What the worker said before this script listened, in its order.
-for (const e of window.BB_WORKER!.early.splice(0)) onReply(e);
-worker.onerror = (e) => setStatus(`Der Lauf im Hintergrund ist abgebrochen: ${e.message}`);
+for (const e of window.BB_WORKER!.early.splice(0)) {
+  if (e.type === 'error') onWorkerError(e);
+  else onReply(e as MessageEvent<Reply>);
+}
 
 function report(ev: SessionEvent): void {
   switch (ev.kind) {

@@ -6,8 +6,8 @@ declare global {
   interface Window {
     // The single-file edition: the worker's code and the engine (base64) inlined.
     BB_INLINE?: { worker: string; wasm: string };
-    // The worker started here, and what it said before the page's script listened.
-    BB_WORKER?: { worker: Worker; early: MessageEvent[] };
+    // The worker started here, and what it said (or how it failed) before the page's script listened.
+    BB_WORKER?: { worker: Worker; early: Event[] };
   }
 }
 
@@ -22,6 +22,7 @@ if (inline) {
   worker = new Worker('worker.js');
   worker.postMessage({ cmd: 'init' } satisfies Command);
 }
-const early: MessageEvent[] = [];
+const early: Event[] = [];
 worker.onmessage = (e) => early.push(e);
+worker.onerror = (e) => early.push(e);
 window.BB_WORKER = { worker, early };
