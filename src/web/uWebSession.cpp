@@ -3,7 +3,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +11,7 @@
 #include "uRunRecord.h"
 #include "uTaskCheck.h"
 #include "uTaskFile.h"
+#include "uTaskReport.h"
 #include "uRunSession.h"
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
@@ -230,68 +230,6 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
-std::string CountOf(int n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Characters of a UTF-8 text, as the window counts them when it lines up columns.
-std::size_t Chars(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string PadRight(const std::string& s, std::size_t width)
-{
-    const std::size_t n = Chars(s);
-    return n >= width ? s : s + std::string(width - n, ' ');
-}
-
-// Board rows in the ".#" form, the bottom `count` rows.
-std::vector<std::string> PlainRows(const std::vector<std::string>& rows, std::size_t count)
-{
-    std::vector<std::string> out;
-    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
-        std::string line;
-        std::size_t from = 0;
-        while (from <= rows[r].size()) {
-            std::size_t to = rows[r].find(',', from);
-            if (to == std::string::npos)
-                to = rows[r].size();
-            std::string cell = rows[r].substr(from, to - from);
-            const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
-            cell = b == std::string::npos ? std::string() : cell.substr(b, e - b + 1);
-            std::string lower;
-            for (char c : cell)
-                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            line += lower == "clwhite" ? '.' : '#';
-            from = to + 1;
-        }
-        out.push_back(line);
-    }
-    return out;
-}
-
-// Two columns side by side as the window's page "Aufgabe" shows them, rows that differ marked "!".
-void SideBySide(std::string& text, const std::vector<std::string>& want, const std::vector<std::string>& got, bool compare)
-{
-    std::size_t width = Chars("Erwartet");
-    for (const std::string& s : want)
-        width = std::max(width, std::min<std::size_t>(Chars(s), 40));
-    text += "      " + PadRight("Erwartet", width) + " | Erhalten\n";
-    const std::size_t rows = std::max(want.size(), got.size());
-    for (std::size_t i = 0; i < rows; ++i) {
-        const bool differs = compare && (i >= want.size() || i >= got.size() || want[i] != got[i]);
-        std::string number = std::to_string(i + 1);
-        number = std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number;
-        text += std::string(differs ? "!" : " ") + " " + number + "  " + PadRight(i < want.size() ? want[i] : "", width) +
-                " | " + (i < got.size() ? got[i] : "") + "\n";
-    }
-}
-
 // The verdicts of the page "Aufgabe" for the program in the session, as the window words them:
 // only the visible cases run, each with the step limit of the class check and its time limit.
 std::string CheckTask(const std::vector<std::string>& taskLines, const std::string& fileName,
@@ -349,38 +287,7 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
         const TCaseResult& r = result.cases[i];
         const bool ok = r.verdict.passed;
         const std::string caption = "Fall " + std::to_string(numbers.at(i)) + " \"" + c.name + "\"";
-        std::string detail = caption + (ok ? ": bestanden" : ": nicht bestanden");
-        if (graded)
-            detail += ", " + std::to_string(ok ? c.weight : 0) + " von " + CountOf(c.weight, "Punkt", "Punkten");
-        detail += "\n";
-        if (!ok && !c.hint.empty())
-            detail += "Hinweis: " + c.hint + "\n";
-        for (const std::string& why : r.verdict.reasons)
-            detail += "- " + why + "\n";
-        if (r.run.aborted.empty())
-            detail += "Rückgabewert " + std::to_string(r.run.outcome.exitCode) + " (erwartet " + std::to_string(c.exitCode) +
-                      "), " + std::to_string(r.run.outcome.steps) + " Schritte\n";
-        if (!r.run.outcome.parseErrors.empty()) {
-            detail += "\nFehler des Parsers:\n";
-            for (const TMessageLine& m : r.run.outcome.parseErrors)
-                detail += m.text + "\n";
-        }
-        const std::vector<std::string>& want = c.output ? *c.output : c.contains;
-        detail += c.output || c.contains.empty() ? "\nAusgabe:\n" : "\nAusgabe (Erwartet: muss vorkommen):\n";
-        SideBySide(detail, want, r.run.output, c.output.has_value());
-        if (c.field && !r.run.outcome.board.empty()) {
-            detail += "\nSpielfeld, untere Reihen:\n";
-            bool plain = true;
-            for (const std::string& row : *c.field)
-                plain = plain && row.find(',') == std::string::npos;
-            std::vector<std::string> fieldGot;
-            const std::vector<std::string>& board = r.run.outcome.board;
-            if (plain)
-                fieldGot = PlainRows(board, c.field->size());
-            else
-                fieldGot.assign(board.end() - static_cast<std::ptrdiff_t>(std::min(board.size(), c.field->size())), board.end());
-            SideBySide(detail, *c.field, fieldGot, true);
-        }
+        const std::string detail = CaseDetail(c, r, caption, graded);
         j.sep().raw("{").key("caption").str(caption).key("passed").raw(ok ? "true" : "false");
         j.key("result").str(ok ? "bestanden" : "nicht bestanden");
         j.key("points").str(graded ? std::to_string(ok ? c.weight : 0) + " von " + std::to_string(c.weight) : std::string());
@@ -388,14 +295,9 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
     }
     j.raw("]");
     if (hiddenCases > 0) {
-        std::string text = CountOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
-        if (graded)
-            text += " (" + CountOf(hiddenPoints, "Punkt", "Punkte") + ")";
-        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
-                                 : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
-        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren Fälle.\n";
-        j.key("hidden").raw("{").key("caption").str(CountOf(hiddenCases, "versteckter Fall", "versteckte Fälle"));
-        j.key("result").str("prüft die Lehrkraft").key("points").str(graded ? CountOf(hiddenPoints, "Punkt", "Punkte") : "");
+        const std::string text = HiddenCasesDetail(hiddenCases, hiddenPoints, graded);
+        j.key("hidden").raw("{").key("caption").str(CountOf(static_cast<std::size_t>(hiddenCases), "versteckter Fall", "versteckte Fälle"));
+        j.key("result").str("prüft die Lehrkraft").key("points").str(graded ? CountOf(static_cast<std::size_t>(hiddenPoints), "Punkt", "Punkte") : "");
         j.key("detail").str(text).raw("}");
     }
     j.raw("}");
