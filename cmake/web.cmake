@@ -4,8 +4,15 @@
 # which costs about half the speed.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# The same level on the link line, where emscripten optimises the module as a whole.
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+# Emscripten's C++ library is built for size, and the std::string it instantiates itself (append,
+# assign, reserve, …) runs its smallest code, without even inlining a size() into its caller: the
+# programs that build texts ran 2.4 times slower for it. Instantiated in the program's own files
+# instead, that code is optimised as the program is.
+add_compile_definitions(_LIBCPP_DISABLE_EXTERN_TEMPLATE)
+# The same level on the link line, where emscripten optimises the module as a whole (a cache
+# setting, so that another can be measured: -DBB_WEB_FLAGS=...).
+set(BB_WEB_FLAGS "-O2 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "${BB_WEB_FLAGS}")
 
 # vexo for Node: the files it is given are the machine's (NODERAWFS), its exit status is the
 # process's, and the module is compiled before main runs (the asynchronous way asks fetch for a

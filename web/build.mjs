@@ -34,9 +34,20 @@ const site = path.join(outDir, 'site');
 fs.mkdirSync(site, { recursive: true });
 const common = { bundle: true, minify: true, target: 'es2020', format: 'iife', legalComments: 'none', logLevel: 'warning' };
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.ts')], outfile: path.join(site, 'app.js'), plugins: [contentPlugin] });
-await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/worker.ts')], outfile: path.join(site, 'worker.js') });
-for (const f of ['index.html', 'style.css']) fs.copyFileSync(path.join(here, f), path.join(site, f));
-for (const f of ['vexo_web.js', 'vexo_web.wasm']) fs.copyFileSync(path.join(engineDir, f), path.join(site, f));
+// The worker's script holds the engine's glue too: one request fewer before the engine's own.
+const workerCode = (await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/worker.ts')], write: false })).outputFiles[0].text;
+const glue = fs.readFileSync(path.join(engineDir, 'vexo_web.js'), 'utf8');
+fs.writeFileSync(path.join(site, 'worker.js'), `${glue}\n${workerCode}`);
+// The worker's starter goes inline into the page's head: no request stands before the engine's.
+const start = (await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/start.ts')], write: false })).outputFiles[0].text;
+// "</script" inside inlined code would end the script element early.
+const safe = (s) => s.replace(/<\/script/gi, '<\\/script');
+const page = fs.readFileSync(path.join(here, 'index.html'), 'utf8');
+const withStart = (before) => page.replace('<script src="start.js"></script>', () => `${before}<script>${safe(start)}</script>`);
+fs.writeFileSync(path.join(site, 'index.html'), withStart(''));
+fs.copyFileSync(path.join(here, 'style.css'), path.join(site, 'style.css'));
+fs.copyFileSync(path.join(engineDir, 'vexo_web.wasm'), path.join(site, 'vexo_web.wasm'));
+fs.rmSync(path.join(site, 'vexo_web.js'), { force: true });
 // The tasks shipped with the examples, so that index.html?aufgabe=NAME.aufgabe finds them.
 const tasks = path.join(root, 'examples', 'aufgaben');
 for (const f of fs.readdirSync(tasks)) fs.copyFileSync(path.join(tasks, f), path.join(site, f));
@@ -45,15 +56,13 @@ for (const f of fs.readdirSync(tasks)) fs.copyFileSync(path.join(tasks, f), path
 // that the page starts from a blob URL, the engine as base64 (compiled once, in that one worker).
 const read = (f) => fs.readFileSync(path.join(site, f), 'utf8');
 const inline = {
-  worker: `${read('vexo_web.js')}\n${read('worker.js')}`,
+  worker: read('worker.js'),
   wasm: fs.readFileSync(path.join(site, 'vexo_web.wasm')).toString('base64'),
 };
-// "</script" inside the inlined code would end the script element early.
-const safe = (s) => s.replace(/<\/script/gi, '<\\/script');
-let html = read('index.html');
+let html = withStart(`<script>window.BB_INLINE = ${safe(JSON.stringify(inline))};</script>\n`);
 html = html.replace('<link rel="stylesheet" href="style.css">', () => `<style>\n${read('style.css')}</style>`);
 html = html.replace(
   '<script src="app.js"></script>',
-  () => `<script>window.BB_INLINE = ${safe(JSON.stringify(inline))};</script>\n<script>${safe(read('app.js'))}</script>`,
+  () => `<script>${safe(read('app.js'))}</script>`,
 );
 fs.writeFileSync(path.join(outDir, 'brixelbuilder.html'), html);

@@ -2,6 +2,7 @@
 #include "uTaskReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -34,8 +35,43 @@ std::string pointsText(const TTask& task, const TSubmissionResult& r) {
     return std::to_string(r.Points(task)) + " von " + std::to_string(task.TotalPoints());
 }
 
-std::string plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+// Two columns side by side, rows that differ marked "!"; the left one at most 40 characters wide.
+void sideBySide(std::string& text, const std::vector<std::string>& want, const std::vector<std::string>& got,
+                bool compare) {
+    std::size_t width = TextWidth("Erwartet");
+    for (const std::string& s : want)
+        width = std::max(width, std::min<std::size_t>(TextWidth(s), 40));
+    text += "      " + padRight("Erwartet", width) + " | Erhalten\n";
+    const std::size_t rows = std::max(want.size(), got.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const bool differs = compare && (i >= want.size() || i >= got.size() || want[i] != got[i]);
+        text += std::string(differs ? "!" : " ") + " " + padLeft(std::to_string(i + 1), 3) + "  " +
+                padRight(i < want.size() ? want[i] : "", width) + " | " + (i < got.size() ? got[i] : "") + "\n";
+    }
+}
+
+// The bottom `count` board rows in the ".#" form.
+std::vector<std::string> plainRows(const std::vector<std::string>& rows, std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
+        std::string line;
+        std::size_t from = 0;
+        while (from <= rows[r].size()) {
+            std::size_t to = rows[r].find(',', from);
+            if (to == std::string::npos)
+                to = rows[r].size();
+            std::string cell = rows[r].substr(from, to - from);
+            const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+            cell = b == std::string::npos ? std::string() : cell.substr(b, e - b + 1);
+            std::string lower;
+            for (char ch : cell)
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            line += lower == "clwhite" ? '.' : '#';
+            from = to + 1;
+        }
+        out.push_back(line);
+    }
+    return out;
 }
 
 const TPreviousGrade* previousOf(const TReportExtras& x, const TSubmissionResult& r) {
@@ -173,6 +209,56 @@ void htmlCase(std::ostringstream& h, const TTask& task, std::size_t index, const
 
 }  // namespace
 
+std::string CountOf(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string CaseDetail(const TTaskCase& c, const TCaseResult& r, const std::string& caption, bool graded) {
+    const bool ok = r.verdict.passed;
+    std::string text = caption + (ok ? ": bestanden" : ": nicht bestanden");
+    if (graded)
+        text += ", " + std::to_string(ok ? c.weight : 0) + " von " + CountOf(static_cast<std::size_t>(c.weight), "Punkt", "Punkten");
+    text += "\n";
+    if (!ok && !c.hint.empty())
+        text += "Hinweis: " + c.hint + "\n";
+    for (const std::string& why : r.verdict.reasons)
+        text += "- " + why + "\n";
+    if (r.run.aborted.empty())
+        text += "Rückgabewert " + std::to_string(r.run.outcome.exitCode) + " (erwartet " + std::to_string(c.exitCode) +
+                "), " + std::to_string(r.run.outcome.steps) + " Schritte\n";
+    if (!r.run.outcome.parseErrors.empty()) {
+        text += "\nFehler des Parsers:\n";
+        for (const TMessageLine& m : r.run.outcome.parseErrors)
+            text += m.text + "\n";
+    }
+    text += c.output || c.contains.empty() ? "\nAusgabe:\n" : "\nAusgabe (Erwartet: muss vorkommen):\n";
+    sideBySide(text, c.output ? *c.output : c.contains, r.run.output, c.output.has_value());
+    if (c.field && !r.run.outcome.board.empty()) {
+        text += "\nSpielfeld, untere Reihen:\n";
+        bool plain = true;
+        for (const std::string& row : *c.field)
+            plain = plain && row.find(',') == std::string::npos;
+        const std::vector<std::string>& board = r.run.outcome.board;
+        std::vector<std::string> got;
+        if (plain)
+            got = plainRows(board, c.field->size());
+        else
+            got.assign(board.end() - static_cast<std::ptrdiff_t>(std::min(board.size(), c.field->size())), board.end());
+        sideBySide(text, *c.field, got, true);
+    }
+    return text;
+}
+
+std::string HiddenCasesDetail(int hiddenCases, int hiddenPoints, bool graded) {
+    std::string text = CountOf(static_cast<std::size_t>(hiddenCases), "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
+    if (graded)
+        text += " (" + CountOf(static_cast<std::size_t>(hiddenPoints), "Punkt", "Punkte") + ")";
+    text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
+                             : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
+    text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren Fälle.\n";
+    return text;
+}
+
 std::size_t TextWidth(const std::string& s) {
     std::size_t w = 0;
     for (unsigned char c : s)
@@ -212,7 +298,7 @@ std::string TaskTable(const TTask& task, const std::vector<TSubmissionResult>& r
 
     std::ostringstream t;
     t << "Aufgabe: " << task.title << " (" << task.cases.size() << (task.cases.size() == 1 ? " Fall" : " Fälle");
-    if (task.HiddenCount()) t << ", davon " << plural(task.HiddenCount(), "versteckter", "versteckte");
+    if (task.HiddenCount()) t << ", davon " << CountOf(task.HiddenCount(), "versteckter", "versteckte");
     if (graded) t << ", " << task.TotalPoints() << (task.TotalPoints() == 1 ? " Punkt" : " Punkte");
     t << ")\n\n" << tableText(cols);
     t << '\n' << allPassed << " von " << results.size() << (results.size() == 1 ? " Abgabe" : " Abgaben")
@@ -220,7 +306,7 @@ std::string TaskTable(const TTask& task, const std::vector<TSubmissionResult>& r
     if (extras.before) {
         t << changed << " von " << results.size() << (results.size() == 1 ? " Abgabe hat" : " Abgaben haben")
           << " jetzt andere Punkte als in \"" << extras.before->fileName << "\"";
-        if (fresh) t << "; " << plural(fresh, "Abgabe steht", "Abgaben stehen") << " dort nicht";
+        if (fresh) t << "; " << CountOf(fresh, "Abgabe steht", "Abgaben stehen") << " dort nicht";
         t << ".\n";
     }
     if (extras.similarity && extras.pairs) {
@@ -454,7 +540,7 @@ void htmlSimilarity(std::ostringstream& h, const TTask& task, const std::vector<
         }
         const TTokenized ta = TokenizeSource(a), tb = TokenizeSource(b);
         const std::vector<TPassage> passages = x.similarity->SharedPassages(ta, tb);
-        h << "<p>" << plural(passages.size(), "gemeinsame Passage", "gemeinsame Passagen")
+        h << "<p>" << CountOf(passages.size(), "gemeinsame Passage", "gemeinsame Passagen")
           << ", auf beiden Seiten in derselben Farbe markiert (auch wenn Namen oder Werte anders lauten).</p>\n"
           << "<div class=\"sbs\"><div><h4>" << esc(nameA) << "</h4>";
         htmlMarkedSource(h, a, ta, passages, true);
@@ -474,7 +560,7 @@ std::string TaskHtml(const TTask& task, const std::vector<TSubmissionResult>& re
       << "</title>\n<style>" << Style << "</style></head><body>\n";
     h << "<h1>Prüfbericht: " << esc(task.title) << "</h1>\n<p>" << task.cases.size()
       << (task.cases.size() == 1 ? " Fall" : " Fälle");
-    if (task.HiddenCount()) h << ", davon " << plural(task.HiddenCount(), "versteckter", "versteckte");
+    if (task.HiddenCount()) h << ", davon " << CountOf(task.HiddenCount(), "versteckter", "versteckte");
     if (graded) h << ", " << task.TotalPoints() << (task.TotalPoints() == 1 ? " Punkt" : " Punkte");
     h << ", " << results.size() << (results.size() == 1 ? " Abgabe" : " Abgaben") << ".";
     if (extras.before) h << " Punkte vorher aus „" << esc(extras.before->fileName) << "“.";

@@ -37,6 +37,14 @@ std::string TaskHtml(const TTask& task, const std::vector<TSubmissionResult>& re
 std::string BoardSvg(const std::vector<std::string>& rows, const std::string& label);
 // "." / "#" or colour-name rows of a task, as the board file writes them (bottom-aligned, 16 rows).
 std::vector<std::string> ExpectedBoard(const std::vector<std::string>& bottomRows);
+// The learner's view of one checked case, as the page "Aufgabe" shows it: verdict (with points when
+// `graded`), hint, reasons, exit code and steps, the parser's errors, expected and received output
+// side by side with differing rows marked "!", and the board's bottom rows when the case checks them.
+std::string CaseDetail(const TTaskCase& c, const TCaseResult& r, const std::string& caption, bool graded);
+// What the page "Aufgabe" says about the cases only the teacher's check runs.
+std::string HiddenCasesDetail(int hiddenCases, int hiddenPoints, bool graded);
+// "1 Punkt", "2 Punkte": a count with its noun.
+std::string CountOf(std::size_t n, const char* one, const char* many);
 // Display width of a UTF-8 text in characters.
 std::size_t TextWidth(const std::string& s);
 

@@ -28,38 +28,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString countOf(int n, const char* one, const char* many)
 {
-    return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
-}
-
-// Board rows in the ".#" form, bottom `count` rows.
-QStringList plainRows(const std::vector<std::string>& rows, std::size_t count)
-{
-    QStringList out;
-    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
-        QString line;
-        for (const QString& cell : q(rows[r]).split(','))
-            line += cell.trimmed().compare("clWhite", Qt::CaseInsensitive) == 0 ? '.' : '#';
-        out << line;
-    }
-    return out;
-}
-
-// Two columns of text side by side, rows that differ marked with "!".
-void sideBySide(QString& text, const QStringList& want, const QStringList& got, bool compare)
-{
-    int width = QString("Erwartet").size();
-    for (const QString& s : want)
-        width = qMax(width, qMin<int>(static_cast<int>(s.size()), 40));
-    text += QString("      %1 | Erhalten\n").arg(QString("Erwartet"), -width);
-    const qsizetype rows = qMax(want.size(), got.size());
-    for (qsizetype i = 0; i < rows; ++i) {
-        const bool differs = compare && (i >= want.size() || i >= got.size() || want[i] != got[i]);
-        text += QString("%1 %2  %3 | %4\n")
-                    .arg(differs ? "!" : " ")
-                    .arg(i + 1, 3)
-                    .arg(i < want.size() ? want[i] : QString(), -width)
-                    .arg(i < got.size() ? got[i] : QString());
-    }
+    return q(vexo::CountOf(static_cast<std::size_t>(n), one, many));
 }
 
 }  // namespace
@@ -333,13 +302,7 @@ void TTaskPage::showResult(const std::shared_ptr<vexo::TSubmissionResult>& r)
 void TTaskPage::showCase(int index)
 {
     if (task && index == static_cast<int>(task->cases.size()) && hiddenCases > 0) {
-        QString text = countOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
-        if (graded)
-            text += QString(" (%1)").arg(countOf(hiddenPoints, "Punkt", "Punkte"));
-        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
-                                   : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
-        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren "
-                "Fälle.\n";
+        const QString text = q(vexo::HiddenCasesDetail(hiddenCases, hiddenPoints, graded));
         memoDiff->setPlainText(text);
         return;
     }
@@ -350,50 +313,7 @@ void TTaskPage::showCase(int index)
     }
     const vexo::TTaskCase& c = task->cases[static_cast<std::size_t>(index)];
     const vexo::TCaseResult& r = result->cases[static_cast<std::size_t>(index)];
-    QString text = caseCaption(index) + (r.verdict.passed ? ": bestanden" : ": nicht bestanden");
-    if (graded)
-        text += QString(", %1 von %2").arg(r.verdict.passed ? c.weight : 0).arg(countOf(c.weight, "Punkt", "Punkten"));
-    text += "\n";
-    if (!r.verdict.passed && !c.hint.empty())
-        text += "Hinweis: " + q(c.hint) + "\n";
-    for (const std::string& why : r.verdict.reasons)
-        text += "- " + q(why) + "\n";
-    if (r.run.aborted.empty())
-        text += QString("Rückgabewert %1 (erwartet %2), %3 Schritte\n")
-                    .arg(r.run.outcome.exitCode)
-                    .arg(c.exitCode)
-                    .arg(r.run.outcome.steps);
-    if (!r.run.outcome.parseErrors.empty()) {
-        text += "\nFehler des Parsers:\n";
-        for (const vexo::TMessageLine& m : r.run.outcome.parseErrors)
-            text += q(m.text) + "\n";
-    }
-    QStringList got;
-    for (const std::string& line : r.run.output)
-        got << q(line);
-    QStringList want;
-    for (const std::string& line : c.output ? *c.output : c.contains)
-        want << q(line);
-    text += c.output ? "\nAusgabe:\n" : (c.contains.empty() ? "\nAusgabe:\n" : "\nAusgabe (Erwartet: muss vorkommen):\n");
-    sideBySide(text, want, got, c.output.has_value());
-    if (c.field && !r.run.outcome.board.empty()) {
-        text += "\nSpielfeld, untere Reihen:\n";
-        QStringList fieldWant;
-        bool plain = true;
-        for (const std::string& row : *c.field) {
-            fieldWant << q(row);
-            plain = plain && row.find(',') == std::string::npos;
-        }
-        QStringList fieldGot;
-        if (plain) {
-            fieldGot = plainRows(r.run.outcome.board, c.field->size());
-        } else {
-            const std::size_t n = r.run.outcome.board.size();
-            for (std::size_t i = n > c.field->size() ? n - c.field->size() : 0; i < n; ++i)
-                fieldGot << q(r.run.outcome.board[i]);
-        }
-        sideBySide(text, fieldWant, fieldGot, true);
-    }
+    const QString text = q(vexo::CaseDetail(c, r, caseCaption(index).toStdString(), graded));
     memoDiff->setPlainText(text);
 }
 

@@ -26,6 +26,10 @@ std::string CutText(const std::string& text, std::size_t max) {
 // The board a game starts on until the program sizes its own, as in the window's game view.
 constexpr int kStdCols = 10;
 constexpr int kStdRows = 16;
+// The most steps one entry into the engine runs. A WebAssembly engine compiles a function anew, to
+// faster code, only for its next call: a run entered once would stay in the first, slow code to
+// its end. Entering again costs nothing measurable at this length.
+constexpr long long kEngineBatch = 1LL << 16;
 }  // namespace
 
 // The game clock of the session's world: every reading comes through the session, which hands out
@@ -578,7 +582,7 @@ long long TRunSession::advance(long long count) {
             inputs.keys[position + 1] = k;
         if (const long long next = keys.NextKeyStep(position + 1); next >= 0)
             allowed = std::min(allowed, next - position - 1);
-        allowed = std::max(1LL, allowed);
+        allowed = std::clamp(allowed, 1LL, kEngineBatch);
         const long long done = runBatch(allowed);
         left -= done;
         if (faulted || !ProgramRunning() || done == 0) break;

@@ -387,6 +387,8 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
         long long plainSteps = plain ? count - done : 0;
         // Each instruction hands on to the next itself (threaded dispatch where the compiler has
         // label addresses, a switch elsewhere), so that the branch predictor sees each transition.
+        // WebAssembly has no label addresses: a compiler emulates them with a table lookup before
+        // each jump, so it gets the switch, which indexes its jump table by the opcode itself.
         // Both tables come from the opcode list: in the middle of a step, a boundary ends the step
         // (mid_NAME, which goes straight on into the next step when nobody listens); a step starts
         // with the boundary's own work (start_NAME), or, after a fault, with the instruction that
@@ -399,7 +401,7 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
 #define VM_START_Result(name) op_##name
 #define VM_START_Statement(name) start_##name
 #define VM_START_BodyEnd(name) start_##name
-#if defined(__GNUC__) && !defined(VEXO_VM_SWITCH)
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__) && !defined(VEXO_VM_SWITCH)
 #define VM_MID_LABEL(name, kind, form) &&VM_MID_##kind(name),
 #define VM_START_LABEL(name, kind, form) &&VM_START_##kind(name),
         static const void* const handlers[] = {VEXO_VM_OPCODES(VM_MID_LABEL)};
@@ -410,18 +412,34 @@ void TVm::NextSteps(long long count, long long& done, bool& going) {
     stepStart:
         goto* starts[static_cast<int>(ops[pc].op)];
 #else
-#define VM_MID_CASE(name, kind, form) \
-    case Op::name: goto VM_MID_##kind(name);
-#define VM_START_CASE(name, kind, form) \
-    case Op::name: goto VM_START_##kind(name);
+        // One switch, entered at one place: a second switch for a step's start would enter the
+        // loop at many places, which a compiler to WebAssembly can only mend with a second
+        // dispatch. A flag says instead that the step starts; its first instruction clears it.
+        bool starting;
+#define VM_CASE_Plain(name) \
+    starting = false;       \
+    goto op_##name;
+#define VM_CASE_Result(name) VM_CASE_Plain(name)
+#define VM_CASE_Statement(name) \
+    if (starting) {             \
+        starting = false;       \
+        goto start_##name;      \
+    }                           \
+    goto mid_##name;
+#define VM_CASE_BodyEnd(name) VM_CASE_Statement(name)
+#define VM_SWITCH_CASE(name, kind, form) \
+    case Op::name: VM_CASE_##kind(name)
 #define VM_DISPATCH() goto dispatch
     stepStart:
-        switch (ops[pc].op) { VEXO_VM_OPCODES(VM_START_CASE) }
+        starting = true;
     dispatch:
-        switch (ops[pc].op) { VEXO_VM_OPCODES(VM_MID_CASE) }
+        switch (ops[pc].op) { VEXO_VM_OPCODES(VM_SWITCH_CASE) }
         goto stepDone;  // not reached: every opcode has its case
-#undef VM_MID_CASE
-#undef VM_START_CASE
+#undef VM_SWITCH_CASE
+#undef VM_CASE_Plain
+#undef VM_CASE_Result
+#undef VM_CASE_Statement
+#undef VM_CASE_BodyEnd
 #endif
 #define VM_CASE(name) op_##name
 #define VM_NEXT() \

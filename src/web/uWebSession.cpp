@@ -2,6 +2,7 @@
 // what the page shows comes back as small JSON texts.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "uRunRecord.h"
 #include "uTaskCheck.h"
 #include "uTaskFile.h"
+#include "uTaskReport.h"
 #include "uRunSession.h"
 #include "uVcSandbox.h"
 #include "uVexoCode.h"
@@ -228,11 +230,6 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
-std::string CountOf(int n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The verdicts of the page "Aufgabe" for the program in the session, as the window words them:
 // only the visible cases run, each with the step limit of the class check and its time limit.
 std::string CheckTask(const std::vector<std::string>& taskLines, const std::string& fileName,
@@ -290,27 +287,7 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
         const TCaseResult& r = result.cases[i];
         const bool ok = r.verdict.passed;
         const std::string caption = "Fall " + std::to_string(numbers.at(i)) + " \"" + c.name + "\"";
-        std::string detail = caption + (ok ? ": bestanden" : ": nicht bestanden");
-        if (graded)
-            detail += ", " + std::to_string(ok ? c.weight : 0) + " von " + CountOf(c.weight, "Punkt", "Punkten");
-        detail += "\n";
-        if (!ok && !c.hint.empty())
-            detail += "Hinweis: " + c.hint + "\n";
-        for (const std::string& why : r.verdict.reasons)
-            detail += "- " + why + "\n";
-        if (r.run.aborted.empty())
-            detail += "Rückgabewert " + std::to_string(r.run.outcome.exitCode) + " (erwartet " + std::to_string(c.exitCode) +
-                      "), " + std::to_string(r.run.outcome.steps) + " Schritte\n";
-        if (!r.run.outcome.parseErrors.empty()) {
-            detail += "\nFehler des Parsers:\n";
-            for (const TMessageLine& m : r.run.outcome.parseErrors)
-                detail += m.text + "\n";
-        }
-        if (!r.run.output.empty()) {
-            detail += "\nAusgabe:\n";
-            for (const std::string& line : r.run.output)
-                detail += "| " + line + "\n";
-        }
+        const std::string detail = CaseDetail(c, r, caption, graded);
         j.sep().raw("{").key("caption").str(caption).key("passed").raw(ok ? "true" : "false");
         j.key("result").str(ok ? "bestanden" : "nicht bestanden");
         j.key("points").str(graded ? std::to_string(ok ? c.weight : 0) + " von " + std::to_string(c.weight) : std::string());
@@ -318,21 +295,62 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
     }
     j.raw("]");
     if (hiddenCases > 0) {
-        std::string text = CountOf(hiddenCases, "versteckter Fall gehört", "versteckte Fälle gehören") + " zu dieser Aufgabe";
-        if (graded)
-            text += " (" + CountOf(hiddenPoints, "Punkt", "Punkte") + ")";
-        text += hiddenCases == 1 ? ".\nEr läuft erst, wenn deine Lehrkraft die Abgaben prüft; was er prüft, bleibt"
-                                 : ".\nSie laufen erst, wenn deine Lehrkraft die Abgaben prüft; was sie prüfen, bleibt";
-        text += " bis dahin verborgen.\nAchte darauf, dass dein Programm die Aufgabe löst und nicht nur die sichtbaren Fälle.\n";
-        j.key("hidden").raw("{").key("caption").str(CountOf(hiddenCases, "versteckter Fall", "versteckte Fälle"));
-        j.key("result").str("prüft die Lehrkraft").key("points").str(graded ? CountOf(hiddenPoints, "Punkt", "Punkte") : "");
+        const std::string text = HiddenCasesDetail(hiddenCases, hiddenPoints, graded);
+        j.key("hidden").raw("{").key("caption").str(CountOf(static_cast<std::size_t>(hiddenCases), "versteckter Fall", "versteckte Fälle"));
+        j.key("result").str("prüft die Lehrkraft").key("points").str(graded ? CountOf(static_cast<std::size_t>(hiddenPoints), "Punkt", "Punkte") : "");
         j.key("detail").str(text).raw("}");
     }
     j.raw("}");
     return j.out;
 }
 
+// The kinds of statement programs are made of, in a loop. The browser compiles a function to its
+// fast code only after the function has run a while, and then in the background, so a learner's
+// first run would spend its first tenths of a second in the slow first code; this loop is run once
+// when the module starts, and the fast code is ready by the time somebody presses Start.
+const char* const kWarmUp = R"(function mix(int a, float f): int
+  result = (a * 31 + 7) % 65521;
+  if ((f > 2.5) and (a % 2 == 0))
+    result = result div 2 + 1;
+  endif
+endfunction
+int i = 0;
+int n = 1;
+float x = 0.5;
+bool odd = false;
+string s = "";
+while (i < 5000)
+  n = mix(n, x);
+  x = x * 0.5 + i / 4 - n % 3;
+  if (x > 1000.0)
+    x = x - 1000.0;
+  endif
+  odd = not odd;
+  if (i % 1000 == 0)
+    s = s + i + " " + x;
+  endif
+  i = i + 1;
+endwhile
+)";
+
+void WarmUp()
+{
+    TRunSession warm;
+    warm.SetSource(SplitLines(kWarmUp));
+    if (!warm.Start())
+        return;
+    while (warm.State() == TRunState::running)
+        warm.RunSlice(4096);
+}
+
 }  // namespace
+
+// The module's start.
+int main()
+{
+    WarmUp();
+    return 0;
+}
 
 extern "C" {
 
@@ -410,6 +428,7 @@ EMSCRIPTEN_KEEPALIVE const char* bb_view(int full)
     j.raw("{").key("state").str(StateName(s.State())).key("position").num(s.Position());
     j.key("line").num(s.CurrentLine()).key("historyEnd").num(s.HistoryEnd());
     j.key("stepBack").num(s.StepBackTarget()).key("playing").raw(s.Playing() ? "true" : "false");
+    j.key("dropsFuture").raw(s.KeyDropsFuture() ? "true" : "false");
     const TSandboxBrixel& g = s.Game();
     j.key("cols").num(g.Field.ColCount()).key("rows").num(g.Field.RowCount()).key("field");
     Cells(j, g.Field);
@@ -487,6 +506,34 @@ EMSCRIPTEN_KEEPALIVE const char* bb_recording(int toShown)
     if (ProveRecording(record) != TRecordProof::proved)
         return Answer("\tder Lauf ließ sich aus ihr nicht genau wiederholen.");
     return Answer(FormatRecord(record));
+}
+
+// A recording's text played in the session: its program loaded, halted before the first statement.
+// The program text, the steps and the keys, or the German reason it cannot be played.
+EMSCRIPTEN_KEEPALIVE const char* bb_play_recording(const char* text)
+{
+    TRunRecord record;
+    std::string error;
+    bool badVersion = false;
+    TJson j;
+    if (ParseRecord(text, record, error, badVersion) && S().PlayRecording(record, error)) {
+        std::string source;
+        for (const std::string& line : record.source)
+            source += line + "\n";
+        j.raw("{").key("source").str(source).key("steps").num(record.steps);
+        j.key("keys").num(static_cast<long long>(record.inputs.keys.size())).raw("}");
+        return Answer(std::move(j.out));
+    }
+    j.raw("{").key("error").str(error).raw("}");
+    return Answer(std::move(j.out));
+}
+
+// The start code a task names ("Vorlage"), as written; empty when it names none or has errors.
+EMSCRIPTEN_KEEPALIVE const char* bb_task_template(const char* task, const char* fileName)
+{
+    TTask t;
+    std::vector<TTaskError> errors;
+    return Answer(ParseTask(SplitLines(task), fileName, t, errors) ? t.templateName : std::string());
 }
 
 // The task file's text checked against the session's text (the worker sends the editor's first).

@@ -120,7 +120,7 @@ export interface EditorHooks {
 export class VexoEditor {
   readonly view: EditorView;
 
-  constructor(parent: HTMLElement, hooks: EditorHooks) {
+  constructor(parent: HTMLElement, hooks: EditorHooks, doc = '') {
     const marksGutter = gutter({
       class: 'cm-marks-gutter',
       lineMarker: (view, line) => {
@@ -166,7 +166,7 @@ export class VexoEditor {
           hooks.breakpointsChanged(this.breakpoints());
       }),
     ];
-    this.view = new EditorView({ state: EditorState.create({ doc: '', extensions }), parent });
+    this.view = new EditorView({ state: EditorState.create({ doc, extensions }), parent });
   }
 
   text(): string {
@@ -190,6 +190,14 @@ export class VexoEditor {
       out.push(doc.lineAt(from).number - 1);
     });
     return out;
+  }
+
+  // Breakpoints on these 0-based lines (those past the text are left out).
+  setBreakpoints(lines: number[]): void {
+    const doc = this.view.state.doc;
+    const have = new Set(this.breakpoints());
+    const effects = [...new Set(lines)].filter((l) => l >= 0 && l < doc.lines && !have.has(l)).map((l) => toggleBreak.of(doc.line(l + 1).from));
+    if (effects.length) this.view.dispatch({ effects });
   }
 
   setMarks(current: number, error: number): void {

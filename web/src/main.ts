@@ -7,8 +7,6 @@ import { Recovery } from './recovery';
 
 declare global {
   interface Window {
-    // The single-file edition: the worker's code and the engine inlined.
-    BB_INLINE?: { worker: string; wasm: string };
     // For the page's tests and its benchmark: what the worker last reported, and the editor's text.
     bb?: {
       view: () => View | null;
@@ -26,21 +24,8 @@ declare global {
 const $ = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T;
 
 // ---- the worker ------------------------------------------------------------------------------
-function startWorker(): Worker {
-  const inline = window.BB_INLINE;
-  if (inline) {
-    const url = URL.createObjectURL(new Blob([inline.worker], { type: 'text/javascript' }));
-    const w = new Worker(url);
-    const bin = Uint8Array.from(atob(inline.wasm), (c) => c.charCodeAt(0));
-    w.postMessage({ cmd: 'init', wasm: bin.buffer } satisfies Command, [bin.buffer]);
-    return w;
-  }
-  const w = new Worker('worker.js');
-  w.postMessage({ cmd: 'init' } satisfies Command);
-  return w;
-}
-
-const worker = startWorker();
+// Started in the page's head (start.ts), before this script was even fetched.
+const worker = window.BB_WORKER!.worker;
 let ready = false;
 const send = (c: Command) => worker.postMessage(c);
 
@@ -58,6 +43,11 @@ let lastEnd: SessionEvent | null = null;
 // Recordings asked for by the page's tests rather than by the learner.
 const recordingWanted: ((text: string | null) => void)[] = [];
 
+// The editor opens with the text the page starts with: laid out once, not once empty and again.
+const params = new URLSearchParams(location.search);
+const wanted = params.get('datei');
+const startName = wanted && examples[wanted] !== undefined ? wanted : 'brixel.bxc';
+const startText = examples[startName] ?? '';
 const editor = new VexoEditor($('editor'), {
   changed() {
     sourceSent = false;
@@ -72,8 +62,9 @@ const editor = new VexoEditor($('editor'), {
   },
   breakpointsChanged(lines) {
     send({ cmd: 'breakpoints', lines });
+    recovery.setBreakpoints(lines);
   },
-});
+}, startText);
 
 function sendSource(): void {
   if (sourceSent) return;
@@ -140,7 +131,7 @@ window.addEventListener(
     else if (k === 'F1') showHelp();
     else if (e.altKey && (k === 'z' || k === 'Z')) $('timeline').focus();
     // The arrow keys steer the game while it runs, and only then.
-    else if (k in arrowKeys && view?.state === 'running' && !e.altKey && !e.ctrlKey) send({ cmd: 'key', key: arrowKeys[k] });
+    else if (k in arrowKeys && view?.state === 'running' && !e.altKey && !e.ctrlKey) void gameKey(arrowKeys[k]);
     else handled = false;
     if (handled) {
       e.preventDefault();
@@ -150,8 +141,24 @@ window.addEventListener(
   true,
 );
 
+// ---- the game's keys -----------------------------------------------------------------------------
+const kBranchQuestion = 'Ab hier neu spielen? Der spätere Verlauf geht verloren.';
+const keyButtons: [string, number][] = [['bLeft', 1], ['bRight', 2], ['bDown', 3], ['bRotate', 4]];
+async function gameKey(key: number): Promise<void> {
+  if (!underWay()) return;
+  if (view!.playing) {
+    setStatus('Beim Abspielen einer Aufzeichnung gelten ihre Tasten.');
+    return;
+  }
+  // A key at an earlier step of the history starts a new one from there; paused, only the buttons
+  // hand one over, and the later history is not thrown away unasked.
+  if (view!.state === 'paused' && view!.dropsFuture && !(await ask(kBranchQuestion))) return;
+  send({ cmd: 'key', key });
+}
+for (const [id, key] of keyButtons) $(id).addEventListener('click', () => void gameKey(key));
+
 // ---- what the worker reports -------------------------------------------------------------------
-worker.onmessage = (e: MessageEvent<Reply>) => {
+function onReply(e: MessageEvent<Reply>): void {
   const r = e.data;
   if (r.kind === 'ready') {
     ready = true;
@@ -171,9 +178,22 @@ worker.onmessage = (e: MessageEvent<Reply>) => {
     else setStatus(`Die Aufzeichnung lässt sich nicht speichern: ${r.error}`);
   } else if (r.kind === 'task') {
     showTask(r.result);
+  } else if (r.kind === 'taskTemplate') {
+    void offerTemplate(r.name);
+  } else if (r.kind === 'played') {
+    played(r);
   }
-};
-worker.onerror = (e) => setStatus(`Der Lauf im Hintergrund ist abgebrochen: ${e.message}`);
+}
+// A script that fails to load gives a bare event without a message.
+const onWorkerError = (e: Event) =>
+  setStatus(e instanceof ErrorEvent && e.message ? `Der Lauf im Hintergrund ist abgebrochen: ${e.message}` : 'Der Lauf im Hintergrund ließ sich nicht starten.');
+worker.onmessage = onReply;
+worker.onerror = onWorkerError;
+// What the worker said before this script listened, in its order.
+for (const e of window.BB_WORKER!.early.splice(0)) {
+  if (e.type === 'error') onWorkerError(e);
+  else onReply(e as MessageEvent<Reply>);
+}
 
 function report(ev: SessionEvent): void {
   switch (ev.kind) {
@@ -223,6 +243,7 @@ function show(v: View): void {
   paintTimeline();
   if (v.state === 'running') setStatus('Programm läuft …');
   else if (v.state === 'paused') setStatus(`Angehalten bei Schritt ${germanNumber(v.position)}`);
+  for (const [id] of keyButtons) $<HTMLButtonElement>(id).disabled = !(running || v.state === 'paused');
   for (const [id, c] of buttons) {
     const b = $<HTMLButtonElement>(id);
     b.disabled =
@@ -422,7 +443,11 @@ haltCaptions.forEach((caption, i) => {
   const box = document.createElement('input');
   box.type = 'checkbox';
   box.setAttribute('aria-label', caption);
-  box.addEventListener('change', () => send({ cmd: 'haltOn', event: i, on: box.checked }));
+  box.id = `halt${i}`;
+  box.addEventListener('change', () => {
+    send({ cmd: 'haltOn', event: i, on: box.checked });
+    storeHalts();
+  });
   label.append(box, ` ${caption}`);
   $('haltEvents').append(label);
 });
@@ -444,6 +469,7 @@ function showWatched(): void {
     }),
   );
   send({ cmd: 'watch', names: watched });
+  storeHalts();
 }
 $('bWatch').addEventListener('click', () => {
   const name = $<HTMLInputElement>('watchName').value.trim();
@@ -451,6 +477,36 @@ $('bWatch').addEventListener('click', () => {
   $<HTMLInputElement>('watchName').value = '';
   showWatched();
 });
+
+// What "Anhalten bei" holds survives a reload: a page is reloaded far more often than a window closed.
+const kHaltKey = 'brixelbuilder.anhalten';
+function storeHalts(): void {
+  const events = haltCaptions.map((_, i) => i).filter((i) => $<HTMLInputElement>(`halt${i}`).checked);
+  try {
+    localStorage.setItem(kHaltKey, JSON.stringify({ events, watch: watched }));
+  } catch {
+    // A full or forbidden storage: the settings hold for this visit.
+  }
+}
+function restoreHalts(): void {
+  let stored: { events?: unknown; watch?: unknown } = {};
+  try {
+    stored = JSON.parse(localStorage.getItem(kHaltKey) ?? '{}') ?? {};
+  } catch {
+    return;
+  }
+  if (Array.isArray(stored.events))
+    for (const i of stored.events)
+      if (Number.isInteger(i) && i >= 0 && i < haltCaptions.length) {
+        $<HTMLInputElement>(`halt${i}`).checked = true;
+        send({ cmd: 'haltOn', event: i, on: true });
+      }
+  if (Array.isArray(stored.watch)) {
+    for (const n of stored.watch) if (typeof n === 'string' && n && !watched.includes(n)) watched.push(n);
+    showWatched();
+  }
+}
+restoreHalts();
 
 // ---- the timeline ------------------------------------------------------------------------------
 let timelineView: View | null = null;
@@ -536,16 +592,16 @@ function download(name: string, text: string): void {
   setTimeout(() => URL.revokeObjectURL(a.href), 10000);
 }
 function recordingName(): string {
-  return fileName.replace(/\.[^.]*$/, '') + '.aufzeichnung';
+  return fileName.replace(/\.[^.]*$/, '') + '.rec';
 }
 
-function load(name: string, text: string): void {
+function load(name: string, text: string, alreadyShown = false): void {
   if (underWay()) send({ cmd: 'stop' });
   text = text.replace(/^\uFEFF/, '');
   fileName = name;
   document.title = `BrixelBuilder – ${name}`;
   loading = true;
-  editor.setText(text);
+  if (!alreadyShown) editor.setText(text);
   loading = false;
   sendSource();
   send({ cmd: 'clear' });
@@ -582,6 +638,57 @@ $<HTMLInputElement>('fileInput').addEventListener('change', async (e) => {
 $('bSave').addEventListener('click', () => download(fileName, editor.text()));
 $('bRecord').addEventListener('click', () => send({ cmd: 'recording' }));
 
+// "Aufzeichnung abspielen …": the recording's program comes into the editor, halted before its
+// first statement; Start plays it, F7 steps through it.
+const kMaxRecordBytes = 512 * 1024 * 1024;
+let recordName = '';
+$('bPlay').addEventListener('click', () => $('recInput').click());
+$<HTMLInputElement>('recInput').addEventListener('change', async (e) => {
+  const input = e.target as HTMLInputElement;
+  const f = input.files?.[0];
+  input.value = '';
+  if (!f) return;
+  recordName = f.name;
+  if (f.size > kMaxRecordBytes) {
+    setStatus(`Die Aufzeichnung ${f.name} lässt sich nicht abspielen: sie ist zu groß.`);
+    return;
+  }
+  if (modified && !(await ask(`Die Aufzeichnung „${f.name}“ bringt ihr eigenes Programm mit; deine Änderungen im Editor gehen verloren. Abspielen?`)))
+    return;
+  if (underWay()) send({ cmd: 'stop' });
+  send({ cmd: 'play', text: await f.text() });
+});
+function played(r: Extract<Reply, { kind: 'played' }>): void {
+  if (r.error !== undefined) {
+    // The session may hold the recording's program now: the editor's text goes back to it.
+    sourceSent = false;
+    if (!underWay()) sendSource();
+    setStatus(`Die Aufzeichnung ${recordName} lässt sich nicht abspielen: ${r.error}`);
+    return;
+  }
+  // The session already holds the recording's program: the editor shows it without sending it back.
+  const text = r.source ?? '';
+  fileName = recordName.replace(/\.[^.]*$/, '') + '.bxc';
+  document.title = `BrixelBuilder – ${fileName}`;
+  loading = true;
+  editor.setText(text);
+  loading = false;
+  sourceSent = true;
+  send({ cmd: 'breakpoints', lines: editor.breakpoints() });
+  modified = false;
+  lastVars = new Map();
+  clearMessages();
+  clearErrors();
+  setStatusEvent('');
+  errorLine = -1;
+  recovery.flush(fileName, text, false);
+  if (view) show(view);
+  setStatus(
+    `Aufzeichnung ${recordName}: ${germanNumber(r.steps ?? 0)} Schritte, ${germanNumber(r.keys ?? 0)} Tasten. ` +
+      'Start spielt sie ab, F7 geht Schritt für Schritt.',
+  );
+}
+
 // ---- help ----------------------------------------------------------------------------------------
 const help = $<HTMLDialogElement>('help');
 function showHelp(): void {
@@ -616,9 +723,14 @@ function ask(text: string): Promise<boolean> {
 }
 
 // ---- tasks ---------------------------------------------------------------------------------------
-let task: { name: string; text: string } | null = null;
-function openTask(name: string, text: string): void {
-  task = { name, text: text.replace(/^\uFEFF/, '') };
+let task: { name: string; text: string; url?: string } | null = null;
+let template: { name: string; text: string } | null = null;
+function openTask(name: string, text: string, url?: string): void {
+  task = { name, text: text.replace(/^\uFEFF/, ''), url };
+  template = null;
+  $('bTemplate').hidden = true;
+  $('templateNote').textContent = '';
+  send({ cmd: 'taskTemplate', task: task.text, name });
   $('taskSummary').textContent = '';
   $('taskDetail').textContent = '';
   $('taskCases').querySelector('tbody')!.replaceChildren();
@@ -626,6 +738,34 @@ function openTask(name: string, text: string): void {
   $<HTMLButtonElement>('bCheck').disabled = false;
   selectTab('tabTask');
 }
+// The start code a task names ("Vorlage"): fetched from beside a task the page was opened with, and
+// offered with a button; a task from the computer can only name it.
+async function offerTemplate(name: string): Promise<void> {
+  if (!name || !task) return;
+  const base = name.split(/[\\/]/).pop()!;
+  if (task.url) {
+    try {
+      const res = await fetch(new URL(name, task.url));
+      if (!res.ok) throw new Error(String(res.status));
+      template = { name: base, text: await res.text() };
+      const b = $('bTemplate');
+      b.setAttribute('aria-label', `Vorlage „${base}“ laden`);
+      b.title = `Lädt den Anfang „${base}“, den die Aufgabe mitbringt`;
+      b.hidden = false;
+      return;
+    } catch {
+      // Not beside the task: said below.
+    }
+  }
+  $('templateNote').textContent = `Vorlage: „${base}“ (öffnen mit „Öffnen …“)`;
+}
+$('bTemplate').addEventListener('click', async () => {
+  if (!template) return;
+  if (modified && !(await ask(`Die Vorlage „${template.name}“ ersetzt den Text im Editor; deine Änderungen gehen verloren. Vorlage laden?`)))
+    return;
+  load(template.name, template.text);
+  editor.view.focus();
+});
 $('bTask').addEventListener('click', () => $('taskInput').click());
 $<HTMLInputElement>('taskInput').addEventListener('change', async (e) => {
   const f = (e.target as HTMLInputElement).files?.[0];
@@ -673,23 +813,22 @@ function showTask(r: TaskResult): void {
 
 // ---- start ---------------------------------------------------------------------------------------
 async function boot(): Promise<void> {
-  const params = new URLSearchParams(location.search);
-  const wanted = params.get('datei');
-  const startName = wanted && examples[wanted] !== undefined ? wanted : 'brixel.bxc';
-  const startText = examples[startName] ?? '';
+  const stored = recovery.stored();
   const restored = await recovery.offer(startText);
   if (restored) {
     load(restored.name, restored.text);
     modified = true;
     recovery.flush(fileName, restored.text, true);
-  } else load(startName, startText);
+  } else load(startName, startText, true);
+  // The breakpoints come back with the text they were set in.
+  if (stored?.breakpoints && stored.text === editor.text()) editor.setBreakpoints(stored.breakpoints);
   editor.view.focus();
   const taskName = params.get('aufgabe');
   if (taskName) {
     try {
       const res = await fetch(taskName);
       if (!res.ok) throw new Error(String(res.status));
-      openTask(taskName, await res.text());
+      openTask(taskName, await res.text(), res.url);
     } catch {
       setStatus(`Die Aufgabe „${taskName}“ lässt sich nicht laden.`);
     }

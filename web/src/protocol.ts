@@ -1,7 +1,7 @@
 // The messages between the page and the worker that runs the session.
 
 export type Command =
-  | { cmd: 'init'; wasm?: ArrayBuffer; glue?: string }
+  | { cmd: 'init'; wasmBase64?: string }
   | { cmd: 'source'; text: string }
   | { cmd: 'parse' | 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepBack' | 'stop' | 'clear' }
   | { cmd: 'recording'; toShown?: boolean }
@@ -11,7 +11,8 @@ export type Command =
   | { cmd: 'haltOn'; event: number; on: boolean }
   | { cmd: 'watch'; names: string[] }
   | { cmd: 'speed'; delay: number }
-  | { cmd: 'task'; task: string; name: string };
+  | { cmd: 'task' | 'taskTemplate'; task: string; name: string }
+  | { cmd: 'play'; text: string };
 
 export interface MessageLine {
   text: string;
@@ -42,6 +43,7 @@ export interface View {
   historyEnd: number;
   stepBack: number;
   playing: boolean;
+  dropsFuture: boolean; // a key now would drop the recorded future
   cols: number;
   rows: number;
   field: number[]; // 00BBGGRR by row
@@ -79,4 +81,6 @@ export type Reply =
   | { kind: 'ready' }
   | { kind: 'update'; events: SessionEvent[]; view: View }
   | { kind: 'recording'; text?: string; error?: string }
-  | { kind: 'task'; result: TaskResult };
+  | { kind: 'task'; result: TaskResult }
+  | { kind: 'taskTemplate'; name: string }
+  | { kind: 'played'; source?: string; steps?: number; keys?: number; error?: string };

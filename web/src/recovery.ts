@@ -9,11 +9,14 @@ interface Copy {
   time: number;
   // Changed since it was loaded: only such a text is offered back.
   modified: boolean;
+  // The editor's breakpoints (0-based lines), kept with the text they belong to.
+  breakpoints?: number[];
 }
 
 export class Recovery {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private pending: Copy | null = null;
+  private breakpoints: number[] = [];
 
   constructor(private ask: (question: string) => Promise<boolean>) {
     // The last keystrokes before the tab closes.
@@ -32,27 +35,43 @@ export class Recovery {
     this.write();
   }
 
+  // The breakpoints changed: written with the text, or into the copy already stored.
+  setBreakpoints(lines: number[]): void {
+    this.breakpoints = lines;
+    if (this.pending) return;
+    const copy = this.stored();
+    if (!copy) return;
+    this.pending = copy;
+    this.write();
+  }
+
   private write(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
     if (!this.pending) return;
     try {
-      localStorage.setItem(kKey, JSON.stringify(this.pending));
+      localStorage.setItem(kKey, JSON.stringify({ ...this.pending, breakpoints: this.breakpoints }));
     } catch {
       // A full or forbidden storage: the text stays in the editor, and the next change tries again.
     }
     this.pending = null;
   }
 
-  // The stored copy, when it differs from what would load and the learner wants it back.
-  async offer(wouldLoad: string): Promise<Copy | null> {
-    let copy: Copy | null = null;
+  // The copy in the storage, whatever it holds.
+  stored(): Copy | null {
     try {
       const raw = localStorage.getItem(kKey);
-      if (raw) copy = JSON.parse(raw) as Copy;
+      const copy = raw ? (JSON.parse(raw) as Copy) : null;
+      if (copy && copy.breakpoints && !(Array.isArray(copy.breakpoints) && copy.breakpoints.every(Number.isInteger))) delete copy.breakpoints;
+      return copy;
     } catch {
-      copy = null;
+      return null;
     }
+  }
+
+  // The stored copy, when it differs from what would load and the learner wants it back.
+  async offer(wouldLoad: string): Promise<Copy | null> {
+    const copy = this.stored();
     if (!copy || typeof copy.text !== 'string' || !copy.modified || copy.text === wouldLoad) return null;
     const t = new Date(copy.time);
     const hhmm = `${String(t.getHours()).padStart(2, '0')}:${String(t.getMinutes()).padStart(2, '0')}`;

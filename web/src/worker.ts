@@ -2,8 +2,8 @@
 // the page's commands, so that an endless loop never holds the page and Pause or Stop answer at once.
 import type { Command, Reply, SessionEvent, View } from './protocol';
 
-declare function importScripts(...urls: string[]): void;
-declare const createVexo: ((options: Record<string, unknown>) => Promise<VexoModule>) | undefined;
+// The engine's glue stands before this code in the same script.
+declare const createVexo: (options: Record<string, unknown>) => Promise<VexoModule>;
 
 interface VexoModule {
   cwrap(name: string, ret: string | null, args: string[]): (...a: unknown[]) => unknown;
@@ -55,6 +55,8 @@ function bind(m: VexoModule) {
     view: c('bb_view', 'string', ['number']) as (full: number) => string,
     recording: c('bb_recording', 'string', ['number']) as (toShown: number) => string,
     checkTask: c('bb_check_task', 'string', ['string', 'string']) as (task: string, name: string) => string,
+    taskTemplate: c('bb_task_template', 'string', ['string', 'string']) as (task: string, name: string) => string,
+    playRecording: c('bb_play_recording', 'string', ['string']) as (text: string) => string,
   };
 }
 
@@ -155,7 +157,9 @@ function handle(cmd: Command): void {
       break;
     case 'key':
       a.key(cmd.key);
-      return;
+      // A paused program shows at once what the key changed (its future on the history).
+      if (running()) return;
+      break;
     case 'breakpoints':
       a.clearBreakpoints();
       for (const l of cmd.lines) a.breakpoint(l, 1);
@@ -180,6 +184,17 @@ function handle(cmd: Command): void {
       ctx.postMessage(text.startsWith('\t') ? { kind: 'recording', error: text.slice(1) } : { kind: 'recording', text });
       return;
     }
+    case 'play': {
+      cancelTurn();
+      const result = JSON.parse(a.playRecording(cmd.text));
+      // The view first: the page's word on the recording then stands in its status bar.
+      post(true);
+      ctx.postMessage({ kind: 'played', ...result });
+      return;
+    }
+    case 'taskTemplate':
+      ctx.postMessage({ kind: 'taskTemplate', name: a.taskTemplate(cmd.task, cmd.name) });
+      return;
     case 'task': {
       const result = a.checkTask(cmd.task, cmd.name);
       ctx.postMessage({ kind: 'task', result: JSON.parse(result) });
@@ -192,13 +207,19 @@ function handle(cmd: Command): void {
   if (running()) schedule();
 }
 
+function decodeBase64(text: string): Uint8Array {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
 ctx.onmessage = async (e: MessageEvent<Command>) => {
   const cmd = e.data;
   if (cmd.cmd === 'init') {
-    if (typeof createVexo === 'undefined') importScripts(cmd.glue ?? 'vexo_web.js');
     const options: Record<string, unknown> = {};
-    if (cmd.wasm) options.wasmBinary = cmd.wasm;
-    const module = await createVexo!(options);
+    if (cmd.wasmBase64) options.wasmBinary = decodeBase64(cmd.wasmBase64);
+    const module = await createVexo(options);
     api = bind(module);
     ctx.postMessage({ kind: 'ready' });
     for (const c of queue.splice(0)) handle(c);

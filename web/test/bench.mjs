@@ -13,19 +13,38 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 
 let total = 0;
-for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.js', 'vexo_web.wasm']) {
+for (const f of ['index.html', 'style.css', 'app.js', 'worker.js', 'vexo_web.wasm']) {
   const raw = fs.statSync(path.join(site, f)).size;
   const packed = gz(path.join(site, f));
   total += packed;
   console.log(`${f.padEnd(16)} ${String(raw).padStart(9)} B  gzip ${String(packed).padStart(8)} B`);
 }
 console.log(`${'Seite gesamt'.padEnd(16)} gzip ${total} B`);
-const single = path.join(buildWeb, 'brixelbuilder.html');
-console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(single).size} B  gzip ${gz(single)} B`);
+const singleFile = path.join(buildWeb, 'brixelbuilder.html');
+console.log(`${'Einzeldatei'.padEnd(16)} ${fs.statSync(singleFile).size} B  gzip ${gz(singleFile)} B`);
+
+// Times in the page, from the start of the navigation: the driver's own delays after the last key do
+// not count, its keys themselves do (as a learner's would).
+async function loadAndUse(page, address) {
+  await page.setCacheEnabled(false);
+  const now = (predicate) => page.waitForFunction(`(${predicate})() && performance.now()`, { polling: 5 }).then((h) => h.jsonValue());
+  await page.goto(address, { waitUntil: 'domcontentloaded' });
+  const ready = Math.round(await now(() => window.bb?.ready()));
+  const parsed = await page.evaluate(() => Math.round(performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd));
+  await page.evaluate(() => window.bb.setText('message("los");\n'));
+  await page.focus('.cm-content');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('F5');
+  return { parsed, ready, usable: Math.round(await now(() => window.bb.lastEnd())) };
+}
 
 const { server, url } = await serve(site);
 const { browser, close } = await launch();
 const usable = [];
+const parsed = []; // DOMContentLoaded: the page's script evaluated
+const readies = []; // the worker's engine compiled and started
+const singleUsable = []; // the single file from file://, usable after
 const rates = [];
 const pauses = [];
 const stops = [];
@@ -34,17 +53,10 @@ try {
   for (let i = 0; i < runs; i++) {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
-    await page.setCacheEnabled(false);
-    const t0 = Date.now();
-    await page.goto(url);
-    await page.waitForFunction(() => window.bb?.ready(), { polling: 5 });
-    await page.evaluate(() => window.bb.setText('message("los");\n'));
-    await page.focus('.cm-content');
-    await page.keyboard.type('x');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('F5');
-    await page.waitForFunction(() => window.bb.lastEnd(), { polling: 5 });
-    usable.push(Date.now() - t0);
+    const times = await loadAndUse(page, url);
+    parsed.push(times.parsed);
+    readies.push(times.ready);
+    usable.push(times.usable);
 
     await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
     await page.focus('.cm-content');
@@ -70,11 +82,19 @@ try {
     }
     await ctx.close();
   }
+  for (let i = 0; i < runs; i++) {
+    const ctx = await browser.createBrowserContext();
+    singleUsable.push((await loadAndUse(await ctx.newPage(), `file://${singleFile}`)).usable);
+    await ctx.close();
+  }
 } finally {
   await close();
   server.close();
 }
+console.log(`DOMContentLoaded: Median ${median(parsed)} ms  (${parsed.join(', ')})`);
+console.log(`Engine bereit: Median ${median(readies)} ms  (${readies.join(', ')})`);
 console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms  (${usable.join(', ')})`);
+console.log(`Einzeldatei von file:// benutzbar nach: Median ${median(singleUsable)} ms  (${singleUsable.join(', ')})`);
 console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
 console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs})`);

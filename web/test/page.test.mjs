@@ -172,6 +172,62 @@ const cases = {
     const rows = out.slice(-v.rows);
     equal(rows.map((r) => r.split(',').map(colour)).flat(), v.field, `Spielfeld bei Schritt ${v.position}`);
     equal(scores, `Level ${v.level}, Punkte ${v.points}, Reihen ${v.lines}`, 'Anzeigen');
+
+    // A key button on the way back asks before it throws the later history away: "Nein" keeps it,
+    // "Ja" starts a new history from the step shown.
+    await page.click('#bLeft');
+    await page.waitForSelector('#question[open]');
+    equal(await page.$eval('#questionText', (e) => e.textContent), 'Ab hier neu spielen? Der spätere Verlauf geht verloren.', 'Frage');
+    await page.click('#qNo');
+    await sleep(200);
+    equal((await view(page)).historyEnd, v.historyEnd, 'Verlauf nach „Nein“');
+    await page.focus('#bLeft');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#question[open]');
+    await page.keyboard.press('Enter'); // "Ja"
+    await page.waitForFunction((p) => window.bb.view().historyEnd === p && !window.bb.view().dropsFuture, { timeout: 5000 }, v.position);
+  },
+
+  // A recording made in the page, played in a fresh one: the program comes into the editor, Start
+  // plays it up to its last step, and the board and scores there are the first page's.
+  async abspielen(browser, url) {
+    const first = await open(browser, url);
+    await first.keyboard.press('F5');
+    await waitState(first, ['running']);
+    for (const k of ['ArrowLeft', 'ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight', 'ArrowDown']) {
+      await first.keyboard.press(k);
+      await sleep(150);
+    }
+    await first.keyboard.press('F6');
+    await waitState(first, ['paused']);
+    const want = await view(first);
+    const rec = await first.evaluate(() => window.bb.recordingToHere());
+    check(rec, 'keine Aufzeichnung');
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bb-abspielen-'));
+    fs.writeFileSync(path.join(dir, 'lauf.rec'), rec);
+    fs.writeFileSync(path.join(dir, 'kaputt.rec'), 'keine Aufzeichnung\n');
+    const page = await open(browser, url);
+    const play = async (file) => {
+      await page.evaluate(() => (document.querySelector('#statusText').textContent = ''));
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#bPlay')]);
+      await chooser.accept([path.join(dir, file)]);
+      await page.waitForFunction((f) => document.querySelector('#statusText').textContent.includes(f), { timeout: 10000 }, file);
+      return page.$eval('#statusText', (e) => e.textContent);
+    };
+    check((await play('kaputt.rec')).startsWith('Die Aufzeichnung kaputt.rec lässt sich nicht abspielen: '), 'kaputte Aufzeichnung');
+    const said = await play('lauf.rec');
+    equal(said, `Aufzeichnung lauf.rec: ${want.position.toLocaleString('de-DE')} Schritte, 6 Tasten. Start spielt sie ab, F7 geht Schritt für Schritt.`, 'Status');
+    fs.rmSync(dir, { recursive: true, force: true });
+    equal(await page.evaluate(() => window.bb.text()), fs.readFileSync(path.join(repo, 'examples/brixel.bxc'), 'utf8'), 'Programmtext');
+    const v0 = await view(page);
+    check(v0.state === 'paused' && v0.playing, 'nicht angehalten vor dem Abspielen');
+    // While it plays, its own keys count.
+    await page.click('#bLeft');
+    await page.waitForFunction(() => document.querySelector('#statusText').textContent === 'Beim Abspielen einer Aufzeichnung gelten ihre Tasten.');
+    await page.keyboard.press('F5');
+    await page.waitForFunction((p) => window.bb.view().state === 'paused' && window.bb.view().position === p, { timeout: 20000 }, want.position);
+    const got = await view(page);
+    equal([got.field, got.level, got.points, got.lines], [want.field, want.level, want.points, want.lines], 'Spielfeld und Anzeigen am Ende');
   },
 
   // An endless loop leaves the page answering; Stop ends it.
@@ -209,16 +265,24 @@ const cases = {
     await page.waitForSelector('#question[open]', { timeout: 10000 });
     await page.click('#qNo');
     await page.waitForFunction(() => window.bb.text().startsWith('// Brixel'), { timeout: 5000 });
+    // A breakpoint (F2 on the caret's line) and an "Anhalten bei" come back with the text.
+    await page.focus('.cm-content');
+    await page.keyboard.press('F2');
+    await page.click('#tabHalt');
+    await page.click('#halt4');
     await page.reload();
     await page.waitForFunction(() => window.bb && window.bb.ready(), { timeout: 15000 });
     await sleep(300);
     check(!(await page.$('#question[open]')), 'gefragt, obwohl nichts geändert war');
+    equal(await page.$$eval('.cm-gutters .cm-breakpoint', (e) => e.length), 1, 'Haltepunkte nach dem Neuladen');
+    equal(await page.$eval('#halt4', (e) => e.checked), true, '„Stein gelandet“ nach dem Neuladen');
   },
 
   // A task beside the page: a solution passes every case, a slow one fails the step case with its
   // hint, and an endless loop ends at the case's step limit.
   async aufgabe(browser, url) {
     const page = await open(browser, `${url}?aufgabe=zaehlen.aufgabe`);
+    await page.waitForSelector('#bCheck:not([disabled])');
     const results = async (program) => {
       await setText(page, program);
       await page.click('#bCheck');
@@ -240,6 +304,17 @@ const cases = {
     check(detail.includes('Hinweis: Rechne die Summe in derselben Schleife aus'), `Erklärung: ${detail}`);
     const endless = await results('while (true)\n  int x = 1;\nendwhile\n');
     equal(endless.rows.map((row) => row[1]), ['nicht bestanden', 'nicht bestanden'], 'Endlosschleife');
+    // The failed case's output beside the expected one, the rows that differ marked.
+    const diff = (await page.$eval('#taskDetail', (e) => e.textContent)).split('\n');
+    for (const line of ['Ausgabe:', '      Erwartet  | Erhalten', '!   1  1         | ', '!  11  Summe: 55 | '])
+      check(diff.includes(line), `Unterschied ohne „${line}“:\n${diff.join('\n')}`);
+    // The task's start code, fetched from beside it, replaces the changed text when asked.
+    await page.waitForSelector('#bTemplate:not([hidden])');
+    await page.click('#bTemplate');
+    await page.waitForSelector('#question[open]');
+    await page.keyboard.press('Enter');
+    const vorlage = fs.readFileSync(path.join(repo, 'examples/aufgaben/zaehlen-vorlage.vc'), 'utf8');
+    await page.waitForFunction((t) => window.bb.text() === t, { timeout: 5000 }, vorlage);
   },
 
   // The single file, opened from file://, runs a program offline.
