@@ -17,6 +17,9 @@ declare global {
       recordingToHere: () => Promise<string | null>;
       // The report of the last run's end (its step).
       lastEnd: () => SessionEvent | null;
+      // Milliseconds from the last Start to that run's end, as the page saw them.
+      lastRunMs: () => number;
+      clearLastEnd: () => void;
     };
   }
 }
@@ -40,6 +43,8 @@ let eventCaption = '';
 let gotoPending: number | null = null; // the timeline's newest wish while the worker works
 let gotoBusy = false;
 let lastEnd: SessionEvent | null = null;
+let runStartedAt = 0;
+let lastRunMs = 0;
 // Recordings asked for by the page's tests rather than by the learner.
 const recordingWanted: ((text: string | null) => void)[] = [];
 
@@ -91,6 +96,7 @@ function command(c: 'start' | 'pause' | 'step' | 'stepOver' | 'stepOut' | 'stepB
     setStatusEvent('');
     errorLine = -1;
     selectTab('tabMsg');
+    runStartedAt = performance.now();
   }
   send({ cmd: c });
 }
@@ -217,19 +223,28 @@ function report(ev: SessionEvent): void {
       break;
     case 'ended':
       lastEnd = ev;
+      lastRunMs = performance.now() - runStartedAt;
       setStatus(ev.end === 'stopped' ? 'Programm gestoppt.' : 'Programm beendet.');
       break;
   }
 }
 
+// A view arrives at the display's rate while a program runs: what did not change is left alone, so
+// that the page's own drawing takes as little as possible from the worker's core.
+let boardShown = '';
 function show(v: View): void {
   const running = v.state === 'running';
-  drawBoard($<HTMLCanvasElement>('board'), v, $<HTMLInputElement>('virtual').checked);
-  drawPreview($<HTMLCanvasElement>('preview'), v);
-  $('level').textContent = String(v.level);
-  $('points').textContent = String(v.points);
-  $('lines').textContent = String(v.lines);
-  v.values.forEach((n, i) => (valueCells[i].textContent = String(n)));
+  const showVirtual = $<HTMLInputElement>('virtual').checked;
+  const board = `${v.cols}x${v.rows}|${v.field.join()}|${v.stone.join()}|${v.stoneColor}|${showVirtual ? v.virtual.join() : '-'}|${v.preview.join()}`;
+  if (board !== boardShown) {
+    boardShown = board;
+    drawBoard($<HTMLCanvasElement>('board'), v, showVirtual);
+    drawPreview($<HTMLCanvasElement>('preview'), v);
+  }
+  showText($('level'), String(v.level));
+  showText($('points'), String(v.points));
+  showText($('lines'), String(v.lines));
+  v.values.forEach((n, i) => showText(valueCells[i], String(n)));
   // At top speed the arrow would only flicker: it shows where the program stands once it halts.
   const fast = running && Number(speed.value) === 100;
   editor.setMarks(v.state === 'paused' || (running && !fast) ? v.line : -1, errorLine);
@@ -240,15 +255,27 @@ function show(v: View): void {
   }
   timelineView = v;
   if (v.marks) marks = v.marks;
-  paintTimeline();
+  // At top speed the timeline and its step count follow ten times a second: painted at the
+  // display's rate they cost the worker a fifth of its speed on a two-core machine.
+  if (!fast || performance.now() - timelinePainted >= kTimelineMs) paintTimeline();
   if (v.state === 'running') setStatus('Programm läuft …');
   else if (v.state === 'paused') setStatus(`Angehalten bei Schritt ${germanNumber(v.position)}`);
-  for (const [id] of keyButtons) $<HTMLButtonElement>(id).disabled = !(running || v.state === 'paused');
+  for (const [id] of keyButtons) enable($<HTMLButtonElement>(id), running || v.state === 'paused');
   for (const [id, c] of buttons) {
-    const b = $<HTMLButtonElement>(id);
-    b.disabled =
-      (c === 'pause' && !running) || (c === 'stop' && !(running || v.state === 'paused')) || (c === 'stepBack' && v.stepBack < 0);
+    enable(
+      $<HTMLButtonElement>(id),
+      !((c === 'pause' && !running) || (c === 'stop' && !(running || v.state === 'paused')) || (c === 'stepBack' && v.stepBack < 0)),
+    );
   }
+}
+function showText(e: HTMLElement, text: string): void {
+  if (e.textContent !== text) e.textContent = text;
+}
+function showAttribute(e: HTMLElement, name: string, value: string): void {
+  if (e.getAttribute(name) !== value) e.setAttribute(name, value);
+}
+function enable(b: HTMLButtonElement, on: boolean): void {
+  if (b.disabled === on) b.disabled = !on;
 }
 
 $('virtual').addEventListener('change', () => view && show(view));
@@ -512,15 +539,18 @@ restoreHalts();
 let timelineView: View | null = null;
 let marks: [number, number][] = [];
 const timeline = $<HTMLCanvasElement>('timeline');
+const kTimelineMs = 100;
+let timelinePainted = 0;
 function paintTimeline(): void {
+  timelinePainted = performance.now();
   const v = timelineView;
   const last = v && v.historyEnd >= 0 ? v.historyEnd : 0;
   const pos = v ? Math.min(v.position, last) : 0;
   drawTimeline(timeline, pos, last, marks);
-  timeline.setAttribute('aria-valuemax', String(last));
-  timeline.setAttribute('aria-valuenow', String(pos));
-  timeline.setAttribute('aria-valuetext', `Schritt ${germanNumber(pos)} von ${germanNumber(last)}`);
-  $('stepLabel').textContent = v && v.historyEnd >= 0 ? `Schritt ${germanNumber(pos)} / ${germanNumber(last)}` : '';
+  showAttribute(timeline, 'aria-valuemax', String(last));
+  showAttribute(timeline, 'aria-valuenow', String(pos));
+  showAttribute(timeline, 'aria-valuetext', `Schritt ${germanNumber(pos)} von ${germanNumber(last)}`);
+  showText($('stepLabel'), v && v.historyEnd >= 0 ? `Schritt ${germanNumber(pos)} / ${germanNumber(last)}` : '');
 }
 function browsable(): boolean {
   return !!view && view.historyEnd >= 0 && (view.state === 'paused' || view.state === 'ended');
@@ -571,7 +601,7 @@ new ResizeObserver(() => paintTimeline()).observe(timeline);
 
 // ---- status bar ----------------------------------------------------------------------------------
 function setStatus(text: string): void {
-  $('statusText').textContent = text;
+  showText($('statusText'), text);
 }
 function setStatusEvent(text: string): void {
   eventCaption = text;
@@ -841,6 +871,10 @@ window.bb = {
   text: () => editor.text(),
   setText: (t: string) => editor.setText(t),
   lastEnd: () => lastEnd,
+  lastRunMs: () => lastRunMs,
+  clearLastEnd: () => {
+    lastEnd = null;
+  },
   recordingToHere: () =>
     new Promise<string | null>((resolve) => {
       recordingWanted.push(resolve);

@@ -46,6 +46,7 @@ const parsed = []; // DOMContentLoaded: the page's script evaluated
 const readies = []; // the worker's engine compiled and started
 const singleUsable = []; // the single file from file://, usable after
 const rates = [];
+const firstRates = [];
 const pauses = [];
 const stops = [];
 let steps = 0;
@@ -60,12 +61,16 @@ try {
 
     await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
     await page.focus('.cm-content');
-    const t1 = Date.now();
-    await page.keyboard.press('F5');
-    await page.waitForFunction(() => window.bb.lastEnd()?.step > 1000, { polling: 10, timeout: 120000 });
-    const secs = (Date.now() - t1) / 1000;
-    steps = await page.evaluate(() => window.bb.lastEnd().step);
-    rates.push(steps / secs);
+    // From Start to the run's end as the page itself saw them (the driver's round trips left out):
+    // the first run right after loading, then the same program again.
+    for (const list of [firstRates, rates]) {
+      await page.evaluate(() => window.bb.clearLastEnd());
+      await page.keyboard.press('F5');
+      await page.waitForFunction(() => window.bb.lastEnd()?.step > 1000, { polling: 10, timeout: 120000 });
+      const secs = (await page.evaluate(() => window.bb.lastRunMs())) / 1000;
+      steps = await page.evaluate(() => window.bb.lastEnd().step);
+      list.push(steps / secs);
+    }
 
     // Pause and Stop in an endless loop: from the key to the page showing the run halted.
     await page.evaluate(() => window.bb.setText('int i = 0;\nwhile (true)\n  i = i + 1;\nendwhile\n'));
@@ -97,4 +102,5 @@ console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms
 console.log(`Einzeldatei von file:// benutzbar nach: Median ${median(singleUsable)} ms  (${singleUsable.join(', ')})`);
 console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
-console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs})`);
+console.log(`Seite, erster Lauf nach dem Laden: ${Math.round(median(firstRates))} Anweisungen/s (Median aus ${runs})`);
+console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs}, zweiter Lauf)`);
