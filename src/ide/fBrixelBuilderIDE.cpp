@@ -227,8 +227,7 @@ void TfrmBrixelBuilderIDE::createGameView()
         // Its key is a shortcut only while the program runs on (UpdateRunActions).
         a->setProperty("gameKey", QKeySequence(key));
         a->setShortcutContext(Qt::WindowShortcut);
-        a->setIcon(ActionIcon(icon));
-        a->setProperty("iconName", icon);
+        SetNamedIcon(a, icon);
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, k] { GameKey(k); });
         addAction(a);

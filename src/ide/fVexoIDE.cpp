@@ -210,10 +210,8 @@ QAction* TfrmVexoIDE::makeAction(const QString& name, const QString& category, c
     a->setStatusTip(parts.size() > 1 ? parts.value(1) : parts.value(0));
     if (!key.isEmpty())
         a->setShortcut(key);
-    if (!icon.isEmpty()) {
-        a->setIcon(ActionIcon(icon));
-        a->setProperty("iconName", icon);
-    }
+    if (!icon.isEmpty())
+        SetNamedIcon(a, icon);
     addAction(a);
     return a;
 }
@@ -436,8 +434,7 @@ void TfrmVexoIDE::createLayout()
     auto* btMax = new QToolButton;
     btMax->setObjectName("BtDelayMax");
     btMax->setAutoRaise(true);
-    btMax->setIcon(ActionIcon("slow"));
-    btMax->setProperty("iconName", "slow");
+    SetNamedIcon(btMax, "slow");
     btMax->setToolTip("Niedrigste Ausführungsgeschwindigkeit");
     connect(btMax, &QToolButton::clicked, AcDelayMax, &QAction::trigger);
     TrackBar = new QSlider(Qt::Horizontal);
@@ -448,8 +445,7 @@ void TfrmVexoIDE::createLayout()
     auto* btMin = new QToolButton;
     btMin->setObjectName("BtDelayMin");
     btMin->setAutoRaise(true);
-    btMin->setIcon(ActionIcon("fast"));
-    btMin->setProperty("iconName", "fast");
+    SetNamedIcon(btMin, "fast");
     btMin->setToolTip("Höchste Ausführungsgeschwindigkeit");
     connect(btMin, &QToolButton::clicked, AcDelayMin, &QAction::trigger);
     dl->addWidget(btMax);

@@ -12,6 +12,15 @@
 // disabled text's colour.
 QIcon ActionIcon(const QString& name, bool highContrast = false);
 
+// An action's or a button's picture, its name kept with it ("iconName") so that a change of theme
+// paints it anew.
+template <class T>
+void SetNamedIcon(T* target, const QString& name)
+{
+    target->setIcon(ActionIcon(name));
+    target->setProperty("iconName", name);
+}
+
 // The five gutter images, 11 x 14 pixels at the given scale, in the plug-in's index order:
 // executable, current line, current breakpoint, executable breakpoint, breakpoint.
 QImage GutterImage(int index, qreal scale = 1.0);

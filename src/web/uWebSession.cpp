@@ -2,7 +2,6 @@
 // what the page shows comes back as small JSON texts.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>

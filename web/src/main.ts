@@ -625,24 +625,30 @@ function recordingName(): string {
   return fileName.replace(/\.[^.]*$/, '') + '.rec';
 }
 
-function load(name: string, text: string, alreadyShown = false): void {
-  if (underWay()) send({ cmd: 'stop' });
-  text = text.replace(/^\uFEFF/, '');
+// A text in the editor as a file of its own: its name in the title, the panels of the last run
+// cleared, nothing to save yet.
+function showFile(name: string, text: string, alreadyShown = false): void {
   fileName = name;
   document.title = `BrixelBuilder – ${name}`;
   loading = true;
   if (!alreadyShown) editor.setText(text);
   loading = false;
-  sendSource();
-  send({ cmd: 'clear' });
   lastVars = new Map();
-  $('vars').replaceChildren();
   clearMessages();
   clearErrors();
   setStatusEvent('');
   errorLine = -1;
   modified = false;
   recovery.flush(fileName, text, false);
+}
+
+function load(name: string, text: string, alreadyShown = false): void {
+  if (underWay()) send({ cmd: 'stop' });
+  text = text.replace(/^\uFEFF/, '');
+  showFile(name, text, alreadyShown);
+  sendSource();
+  send({ cmd: 'clear' });
+  $('vars').replaceChildren();
 }
 
 const exampleSelect = $<HTMLSelectElement>('examples');
@@ -697,21 +703,9 @@ function played(r: Extract<Reply, { kind: 'played' }>): void {
     return;
   }
   // The session already holds the recording's program: the editor shows it without sending it back.
-  const text = r.source ?? '';
-  fileName = recordName.replace(/\.[^.]*$/, '') + '.bxc';
-  document.title = `BrixelBuilder – ${fileName}`;
-  loading = true;
-  editor.setText(text);
-  loading = false;
+  showFile(recordName.replace(/\.[^.]*$/, '') + '.bxc', r.source ?? '');
   sourceSent = true;
   send({ cmd: 'breakpoints', lines: editor.breakpoints() });
-  modified = false;
-  lastVars = new Map();
-  clearMessages();
-  clearErrors();
-  setStatusEvent('');
-  errorLine = -1;
-  recovery.flush(fileName, text, false);
   if (view) show(view);
   setStatus(
     `Aufzeichnung ${recordName}: ${germanNumber(r.steps ?? 0)} Schritte, ${germanNumber(r.keys ?? 0)} Tasten. ` +
