@@ -305,8 +305,9 @@ std::string CheckTask(const std::vector<std::string>& taskLines, const std::stri
 
 // The kinds of statement programs are made of, in a loop. The browser compiles a function to its
 // fast code only after the function has run a while, and then in the background, so a learner's
-// first run would spend its first tenths of a second in the slow first code; this loop is run once
-// when the module starts, and the fast code is ready by the time somebody presses Start.
+// first run would spend its first tenths of a second in the slow first code. The engine runs this
+// loop once as the module starts; then, while the page waits for the learner, the page's whole path
+// runs it again in short pieces (bb_warm_up), and the fast code is ready when somebody presses Start.
 const char* const kWarmUp = R"(function mix(int a, float f): int
   result = (a * 31 + 7) % 65521;
   if ((f > 2.5) and (a % 2 == 0))
@@ -332,7 +333,7 @@ while (i < 5000)
 endwhile
 )";
 
-void WarmUp()
+void WarmUpEngine()
 {
     TRunSession warm;
     warm.SetSource(SplitLines(kWarmUp));
@@ -342,12 +343,39 @@ void WarmUp()
         warm.RunSlice(4096);
 }
 
+// The second warm-up's session, its reports and how far it got.
+struct TWarmUp {
+    TRunSession* session = nullptr;
+    TReports* reports = nullptr;
+    int parses = 0;
+    int runs = 0;
+    long long turn = 0;
+    bool done = false;
+} warmUp;
+
+// The warm-up's session stands in for the page's while it exists, however the piece ends.
+class TWarmSwap {
+public:
+    explicit TWarmSwap(TWarmUp& w) : w_(w) { swap(); }
+    ~TWarmSwap() { swap(); }
+    TWarmSwap(const TWarmSwap&) = delete;
+    TWarmSwap& operator=(const TWarmSwap&) = delete;
+
+private:
+    void swap()
+    {
+        std::swap(session, w_.session);
+        std::swap(reports, w_.reports);
+    }
+    TWarmUp& w_;
+};
+
 }  // namespace
 
 // The module's start.
 int main()
 {
-    WarmUp();
+    WarmUpEngine();
     return 0;
 }
 
@@ -539,6 +567,55 @@ EMSCRIPTEN_KEEPALIVE const char* bb_task_template(const char* task, const char* 
 EMSCRIPTEN_KEEPALIVE const char* bb_check_task(const char* task, const char* fileName)
 {
     return Answer(CheckTask(SplitLines(task), fileName, S().Source()));
+}
+
+// One piece of the second warm-up, about `budgetMs` long: parses, then runs with the history, the
+// slices, the reports and the views the page asks for, in a session of its own that the page's
+// session is swapped for meanwhile. 1 once it is done (then its session is gone).
+EMSCRIPTEN_KEEPALIVE int bb_warm_up(double budgetMs)
+{
+    TWarmUp& w = warmUp;
+    if (w.done)
+        return 1;
+    if (!w.session) {
+        w.session = new TRunSession;
+        w.reports = new TReports;
+        w.session->Subscribe(w.reports);
+        w.session->SetClock([](long long) { return static_cast<std::uint32_t>(emscripten_get_now()); });
+        // Snapshots far more often than a page's run takes them, so that their code runs often
+        // enough too; likewise short slices for the slice's own code.
+        w.session->SetHistory(true, std::size_t{4} << 20, 256);
+    }
+    {
+        const TWarmSwap in(w);
+        TRunSession& s = *session;
+        const double until = emscripten_get_now() + budgetMs;
+        while (!w.done && emscripten_get_now() < until) {
+            if (w.parses < 20) {
+                s.SetSource(SplitLines(kWarmUp));
+                s.Parse();
+                ++w.parses;
+            } else if (s.State() == TRunState::running) {
+                bb_run(256, 0);
+                if (++w.turn % 4 == 0) {
+                    bb_events();
+                    bb_view(w.turn % 32 == 0 ? 1 : 0);
+                }
+            } else if (w.runs < 4) {
+                s.Start();
+                ++w.runs;
+            } else {
+                w.done = true;
+            }
+        }
+    }
+    if (w.done) {
+        delete w.session;
+        delete w.reports;
+        w.session = nullptr;
+        w.reports = nullptr;
+    }
+    return w.done ? 1 : 0;
 }
 
 }  // extern "C"

@@ -20,6 +20,8 @@ declare global {
       // Milliseconds from the last Start to that run's end, as the page saw them.
       lastRunMs: () => number;
       clearLastEnd: () => void;
+      // Whether the engine's second warm-up is done.
+      warmedUp: () => boolean;
     };
   }
 }
@@ -45,6 +47,7 @@ let gotoBusy = false;
 let lastEnd: SessionEvent | null = null;
 let runStartedAt = 0;
 let lastRunMs = 0;
+let warmedUp = false;
 // Recordings asked for by the page's tests rather than by the learner.
 const recordingWanted: ((text: string | null) => void)[] = [];
 
@@ -169,6 +172,8 @@ function onReply(e: MessageEvent<Reply>): void {
   if (r.kind === 'ready') {
     ready = true;
     setStatus('Bereit');
+  } else if (r.kind === 'warmedUp') {
+    warmedUp = true;
   } else if (r.kind === 'update') {
     for (const ev of r.events) report(ev);
     view = r.view;
@@ -869,6 +874,7 @@ window.bb = {
   clearLastEnd: () => {
     lastEnd = null;
   },
+  warmedUp: () => warmedUp,
   recordingToHere: () =>
     new Promise<string | null>((resolve) => {
       recordingWanted.push(resolve);

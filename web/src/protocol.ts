@@ -79,6 +79,7 @@ export interface TaskResult {
 
 export type Reply =
   | { kind: 'ready' }
+  | { kind: 'warmedUp' }
   | { kind: 'update'; events: SessionEvent[]; view: View }
   | { kind: 'recording'; text?: string; error?: string }
   | { kind: 'task'; result: TaskResult }

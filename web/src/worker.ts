@@ -57,6 +57,7 @@ function bind(m: VexoModule) {
     checkTask: c('bb_check_task', 'string', ['string', 'string']) as (task: string, name: string) => string,
     taskTemplate: c('bb_task_template', 'string', ['string', 'string']) as (task: string, name: string) => string,
     playRecording: c('bb_play_recording', 'string', ['string']) as (text: string) => string,
+    warmUp: c('bb_warm_up', 'number', ['number']) as (budgetMs: number) => number,
   };
 }
 
@@ -207,6 +208,21 @@ function handle(cmd: Command): void {
   if (running()) schedule();
 }
 
+// A second warm-up runs the rest of a run's path in short pieces, a second after the engine is ready
+// (the page has loaded by then and needs its core less), with pauses between them. During a run it
+// waits: a run right at the start warms up only what that program uses.
+const kWarmDelayMs = 1000;
+const kWarmPieceMs = 4;
+function warmUp(): void {
+  if (!api) return;
+  if (running()) {
+    setTimeout(warmUp, 250);
+    return;
+  }
+  if (api.warmUp(kWarmPieceMs)) ctx.postMessage({ kind: 'warmedUp' });
+  else setTimeout(warmUp, kWarmPieceMs);
+}
+
 function decodeBase64(text: string): Uint8Array {
   const raw = atob(text);
   const bytes = new Uint8Array(raw.length);
@@ -223,6 +239,7 @@ ctx.onmessage = async (e: MessageEvent<Command>) => {
     api = bind(module);
     ctx.postMessage({ kind: 'ready' });
     for (const c of queue.splice(0)) handle(c);
+    setTimeout(warmUp, kWarmDelayMs);
     return;
   }
   if (!api) {

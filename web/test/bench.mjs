@@ -47,6 +47,7 @@ const readies = []; // the worker's engine compiled and started
 const singleUsable = []; // the single file from file://, usable after
 const rates = [];
 const firstRates = [];
+const secondRates = [];
 const pauses = [];
 const stops = [];
 let steps = 0;
@@ -62,14 +63,23 @@ try {
     await page.evaluate((t) => window.bb.setText(t), fs.readFileSync(program, 'utf8'));
     await page.focus('.cm-content');
     // From Start to the run's end as the page itself saw them (the driver's round trips left out):
-    // the first run right after loading, then the same program again.
-    for (const list of [firstRates, rates]) {
+    // the first run right after loading and the same program at once again, while the browser is
+    // still compiling the engine's fast code; then, once the engine has warmed up, three runs a
+    // second apart, as a learner starts them.
+    const run = async () => {
       await page.evaluate(() => window.bb.clearLastEnd());
       await page.keyboard.press('F5');
       await page.waitForFunction(() => window.bb.lastEnd()?.step > 1000, { polling: 10, timeout: 120000 });
       const secs = (await page.evaluate(() => window.bb.lastRunMs())) / 1000;
       steps = await page.evaluate(() => window.bb.lastEnd().step);
-      list.push(steps / secs);
+      return steps / secs;
+    };
+    firstRates.push(await run());
+    secondRates.push(await run());
+    await page.waitForFunction(() => window.bb.warmedUp(), { polling: 50, timeout: 30000 });
+    for (let k = 0; k < 3; k++) {
+      await new Promise((r) => setTimeout(r, 1000));
+      rates.push(await run());
     }
 
     // Pause and Stop in an endless loop: from the key to the page showing the run halted.
@@ -102,5 +112,6 @@ console.log(`benutzbar nach (Laden bis F5 gelaufen): Median ${median(usable)} ms
 console.log(`Einzeldatei von file:// benutzbar nach: Median ${median(singleUsable)} ms  (${singleUsable.join(', ')})`);
 console.log(`Pause bis angehalten: Median ${median(pauses)} ms, Stop bis beendet: Median ${median(stops)} ms`);
 console.log(`Anweisungen: ${steps}`);
-console.log(`Seite, erster Lauf nach dem Laden: ${Math.round(median(firstRates))} Anweisungen/s (Median aus ${runs})`);
-console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${runs}, zweiter Lauf)`);
+console.log(`Seite, erster Lauf gleich nach dem Laden: ${Math.round(median(firstRates))} Anweisungen/s (Median aus ${runs})`);
+console.log(`Seite, zweiter Lauf gleich danach: ${Math.round(median(secondRates))} Anweisungen/s (Median aus ${runs})`);
+console.log(`Seite: ${Math.round(median(rates))} Anweisungen/s (Median aus ${rates.length} Läufen, je 1 s nach dem vorigen)`);

@@ -249,6 +249,29 @@ const cases = {
     await waitState(page, ['ended'], 5000);
   },
 
+  // The engine's second warm-up runs beside a paused program: the program goes on from its step,
+  // with its messages, as if there had been none.
+  async aufwaermen(browser, url) {
+    const page = await open(browser, url);
+    const program = 'function doppelt(int n): int\n  result = n * 2;\nendfunction\nint i = 0;\nwhile (i < 4)\n  message("Wert " + doppelt(i));\n  i = i + 1;\nendwhile\n';
+    await setText(page, program);
+    for (let k = 0; k < 9; k++) {
+      await page.keyboard.press('F7');
+      await waitState(page, ['paused']);
+    }
+    const before = await view(page);
+    await page.waitForFunction(() => window.bb.warmedUp(), { timeout: 20000 });
+    await page.keyboard.press('F7');
+    await page.waitForFunction((p) => window.bb.view().position === p + 1, { timeout: 5000 }, before.position);
+    await page.keyboard.press('F5');
+    await waitState(page, ['ended']);
+    await sleep(100);
+    const file = path.join(os.tmpdir(), 'aufwaermen.vc');
+    fs.writeFileSync(file, program);
+    equal(await listTexts(page, '#messages li'), native(['run', file]).trimEnd().split('\n'), 'Meldungen');
+    equal(await listTexts(page, '#errors li'), ['Keine Fehler gefunden.'], 'Fehler');
+  },
+
   // A text typed and the tab closed: the next load asks, and "Ja" brings it back; "Nein" loads the
   // example, and an unchanged example asks nothing.
   async neuladen(browser, url) {
