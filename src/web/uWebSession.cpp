@@ -596,7 +596,7 @@ EMSCRIPTEN_KEEPALIVE int bb_warm_up(double budgetMs)
                 s.Parse();
                 ++w.parses;
             } else if (s.State() == TRunState::running) {
-                bb_run(256, 0);
+                bb_run(64, 0);
                 if (++w.turn % 4 == 0) {
                     bb_events();
                     bb_view(w.turn % 32 == 0 ? 1 : 0);
