@@ -38,17 +38,9 @@ std::vector<TColor> rowColors(const std::string& row) {
     return cells;
 }
 
-// A row in the form the task wrote it: "." and "#", or colour names.
-std::string rowAs(const std::string& actual, bool plain) {
-    if (!plain) return actual;
-    std::string s;
-    for (TColor c : rowColors(actual)) s += c == clWhite ? '.' : '#';
-    return s;
-}
-
 bool rowMatches(const std::string& expected, const std::string& actual) {
     bool plain = expected.find(',') == std::string::npos;
-    if (plain) return rowAs(actual, true) == expected;
+    if (plain) return BoardRowAs(actual, true) == expected;
     return rowColors(expected) == rowColors(actual);
 }
 
@@ -72,7 +64,7 @@ void judgeField(const TTaskCase& c, const TCaseRun& run, TCaseVerdict& v) {
         if (rowMatches(expected, board[r])) continue;
         miss(v, "Spielfeld weicht ab",
              "Spielfeld, Reihe " + std::to_string(r + 1) + " von oben: erwartet " + quoted(expected) + ", erhalten " +
-                 quoted(rowAs(board[r], plain)));
+                 quoted(BoardRowAs(board[r], plain)));
         return;
     }
 }
@@ -102,6 +94,13 @@ void put(std::string& out, char tag, const std::string& value) {
 }
 
 }  // namespace
+
+std::string BoardRowAs(const std::string& row, bool plain) {
+    if (!plain) return row;
+    std::string s;
+    for (TColor c : rowColors(row)) s += c == clWhite ? '.' : '#';
+    return s;
+}
 
 int TSubmissionResult::Passed() const {
     return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const TCaseResult& r) { return r.verdict.passed; }));

@@ -83,6 +83,9 @@ TCaseRun RunCase(const std::vector<std::string>& source, const TTaskCase& c, con
 // Why a case ended that ran past the time limit.
 std::string TimeLimitReason(const TCheckLimits& limits);
 TCaseVerdict JudgeCase(const TTaskCase& c, const TCaseRun& run, const TCheckLimits& limits);
+// A board row of the run in the form a task writes its rows: "." and "#" when `plain`, else as it
+// stands (colour names).
+std::string BoardRowAs(const std::string& row, bool plain);
 
 // The record of runs a child writes: per case a begin mark, then the run.
 void WriteCaseBegin(std::string& out, std::size_t index);

@@ -2,7 +2,6 @@
 #include "uTaskReport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,30 +47,6 @@ void sideBySide(std::string& text, const std::vector<std::string>& want, const s
         text += std::string(differs ? "!" : " ") + " " + padLeft(std::to_string(i + 1), 3) + "  " +
                 padRight(i < want.size() ? want[i] : "", width) + " | " + (i < got.size() ? got[i] : "") + "\n";
     }
-}
-
-// The bottom `count` board rows in the ".#" form.
-std::vector<std::string> plainRows(const std::vector<std::string>& rows, std::size_t count) {
-    std::vector<std::string> out;
-    for (std::size_t r = rows.size() > count ? rows.size() - count : 0; r < rows.size(); ++r) {
-        std::string line;
-        std::size_t from = 0;
-        while (from <= rows[r].size()) {
-            std::size_t to = rows[r].find(',', from);
-            if (to == std::string::npos)
-                to = rows[r].size();
-            std::string cell = rows[r].substr(from, to - from);
-            const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
-            cell = b == std::string::npos ? std::string() : cell.substr(b, e - b + 1);
-            std::string lower;
-            for (char ch : cell)
-                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            line += lower == "clwhite" ? '.' : '#';
-            from = to + 1;
-        }
-        out.push_back(line);
-    }
-    return out;
 }
 
 const TPreviousGrade* previousOf(const TReportExtras& x, const TSubmissionResult& r) {
@@ -240,10 +215,8 @@ std::string CaseDetail(const TTaskCase& c, const TCaseResult& r, const std::stri
             plain = plain && row.find(',') == std::string::npos;
         const std::vector<std::string>& board = r.run.outcome.board;
         std::vector<std::string> got;
-        if (plain)
-            got = plainRows(board, c.field->size());
-        else
-            got.assign(board.end() - static_cast<std::ptrdiff_t>(std::min(board.size(), c.field->size())), board.end());
+        for (std::size_t i = board.size() > c.field->size() ? board.size() - c.field->size() : 0; i < board.size(); ++i)
+            got.push_back(BoardRowAs(board[i], plain));
         sideBySide(text, *c.field, got, true);
     }
     return text;

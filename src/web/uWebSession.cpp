@@ -577,18 +577,15 @@ EMSCRIPTEN_KEEPALIVE int bb_warm_up(double budgetMs)
     TWarmUp& w = warmUp;
     if (w.done)
         return 1;
-    if (!w.session) {
-        w.session = new TRunSession;
-        w.reports = new TReports;
-        w.session->Subscribe(w.reports);
-        w.session->SetClock([](long long) { return static_cast<std::uint32_t>(emscripten_get_now()); });
-        // Snapshots far more often than a page's run takes them, so that their code runs often
-        // enough too; likewise short slices for the slice's own code.
-        w.session->SetHistory(true, std::size_t{4} << 20, 256);
-    }
+    const bool fresh = !w.session;
     {
         const TWarmSwap in(w);
-        TRunSession& s = *session;
+        // The first piece makes its session as the page's is made.
+        TRunSession& s = S();
+        // Snapshots far more often than a page's run takes them, so that their code runs often
+        // enough too; likewise short slices for the slice's own code.
+        if (fresh)
+            s.SetHistory(true, std::size_t{4} << 20, 256);
         const double until = emscripten_get_now() + budgetMs;
         while (!w.done && emscripten_get_now() < until) {
             if (w.parses < 20) {

@@ -266,8 +266,7 @@ const cases = {
     await page.keyboard.press('F5');
     await waitState(page, ['ended']);
     await sleep(100);
-    const file = path.join(os.tmpdir(), 'aufwaermen.vc');
-    fs.writeFileSync(file, program);
+    const file = path.join(os.tmpdir(), writeTemp('aufwaermen.vc', program));
     equal(await listTexts(page, '#messages li'), native(['run', file]).trimEnd().split('\n'), 'Meldungen');
     equal(await listTexts(page, '#errors li'), ['Keine Fehler gefunden.'], 'Fehler');
   },
