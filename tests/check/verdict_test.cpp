@@ -76,6 +76,19 @@ TEST(Verdict, ColouredFieldRowsCompareColours) {
     EXPECT_NE(Judge(program, "Feld:\n| clRed,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite"), "");
 }
 
+TEST(Verdict, CaseDetailShowsTheBoardAsTheVerdictReadsIt) {
+    // A white cell written as a number is white to the verdict, and so in the learner's difference.
+    TTask task = Task("Aufgabe: t\nFall: f\nFeld:\n| ..........");
+    const std::string white = "clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite,clWhite";
+    TCaseResult r;
+    r.run.outcome.board.assign(16, "clWhite," + white);
+    r.run.outcome.board.back() = "$00FFFFFF," + white;
+    r.verdict = JudgeCase(task.cases[0], r.run, TCheckLimits{});
+    ASSERT_TRUE(r.verdict.passed);
+    const std::string text = CaseDetail(task.cases[0], r, "Fall 1 \"f\"", false);
+    EXPECT_NE(text.find("  1  .......... | ..........\n"), std::string::npos) << text;
+}
+
 TEST(Verdict, InProcessTimeBoundEndsTheCaseAsTheChildsLimitWould) {
     // Where no child keeps the time (the browser), the caller's clock ends an endless loop; a run
     // that ends in time is not touched by it.
